@@ -1,0 +1,1 @@
+#include "filebrowser/paths.h"

@@ -1,0 +1,82 @@
+#pragma once
+
+/* Helpers shared by every test suite: the main loop, real input events, widget texts,
+ * screenshots, and recording what the sound server's null sink plays. The test command
+ * provides the X server (DISPLAY) and the sound server (PULSE_SERVER, BRELVO_TEST_SINK). */
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+/* True once gtk_init_check succeeded in the test's main(). */
+bool HarnessHaveDisplay();
+
+/* Iterates the main loop until `done` holds or `timeout_ms` passes; returns `done()`. */
+bool HarnessRunUntil(const std::function<bool()> &done, int timeout_ms);
+/* Iterates the main loop for `ms` milliseconds. */
+void HarnessRunFor(int ms);
+
+/* Real key and button events through GDK's test API (they pass the X server). The widget
+ * must be realised and mapped. `x`, `y` are relative to the widget's allocation. */
+bool HarnessKeyPress(GtkWidget *widget, guint keyval, GdkModifierType mods = GdkModifierType(0));
+bool HarnessKeyRelease(GtkWidget *widget, guint keyval,
+                       GdkModifierType mods = GdkModifierType(0));
+bool HarnessKeyTap(GtkWidget *widget, guint keyval, GdkModifierType mods = GdkModifierType(0));
+bool HarnessButtonPress(GtkWidget *widget, int x, int y, guint button = 1,
+                        GdkModifierType mods = GdkModifierType(0));
+bool HarnessButtonRelease(GtkWidget *widget, int x, int y, guint button = 1,
+                          GdkModifierType mods = GdkModifierType(0));
+bool HarnessClick(GtkWidget *widget, int x, int y, guint button = 1,
+                  GdkModifierType mods = GdkModifierType(0));
+/* Clicks the middle of the widget's allocation. */
+bool HarnessClickCentre(GtkWidget *widget);
+/* Moves the real pointer (XTest-free warp) to a point of the widget, or of the screen;
+ * the X server then sends real enter and leave events. Runs the loop briefly afterwards. */
+void HarnessPointerTo(GtkWidget *widget, int x, int y);
+void HarnessPointerToScreen(int x, int y);
+
+/* The text of a GtkLabel or GtkEntry ("" for anything else). */
+std::string HarnessText(GtkWidget *widget);
+
+/* Path of a file in the test run's artifact folder (BRELVO_ARTIFACTS, else /tmp). */
+std::string HarnessArtifactPath(const std::string &name);
+/* Saves a PNG of the widget's window (a toplevel gives the whole window). */
+bool HarnessScreenshot(GtkWidget *widget, const std::string &name);
+
+/* A fresh temporary directory, removed with everything in it by HarnessRemoveTree. */
+std::string HarnessTempDir();
+void HarnessRemoveTree(const std::string &path);
+bool HarnessWriteFile(const std::string &path, const std::vector<unsigned char> &bytes);
+
+/* ---- Sound ---- */
+
+/* The sound server named by the environment answers. */
+bool HarnessSoundServerUp();
+
+struct HarnessRecording {
+    int rate = 44100;
+    std::vector<float> left;  /* samples in -1..1 */
+    std::vector<float> right;
+};
+
+/* Records the null sink's monitor in a thread of its own while the test goes on. */
+struct HarnessRecorder;
+HarnessRecorder *HarnessRecordStart();
+HarnessRecording HarnessRecordStop(HarnessRecorder *recorder);
+/* Records for `ms` milliseconds while iterating the main loop. */
+HarnessRecording HarnessRecordFor(int ms);
+
+struct HarnessChannel {
+    double rms = 0;       /* root mean square level, 0..1 */
+    double peak = 0;      /* largest magnitude, 0..1 */
+    double frequency = 0; /* dominant frequency in Hz, 0 for silence */
+};
+HarnessChannel HarnessAnalyse(const std::vector<float> &samples, int rate);
+/* Level of one frequency (Goertzel), as an amplitude comparable with `peak`. */
+double HarnessToneLevel(const std::vector<float> &samples, int rate, double frequency);
+/* Index of the first sample whose magnitude exceeds `threshold`, or -1. */
+long HarnessFirstSound(const std::vector<float> &samples, double threshold = 0.01);
+/* The samples from `first` to `first + count` (clamped). */
+std::vector<float> HarnessSlice(const std::vector<float> &samples, long first, long count);

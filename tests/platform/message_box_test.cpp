@@ -1,0 +1,56 @@
+#include "platform/message_box.h"
+#include "tests/harness/harness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Recorded {
+    std::string caption, text;
+    int calls = 0;
+};
+
+void Record(const char *caption, const char *text, void *data)
+{
+    auto *recorded = static_cast<Recorded *>(data);
+    recorded->caption = caption;
+    recorded->text = text;
+    recorded->calls++;
+}
+
+TEST(PlatformMessageBox, HookReceivesCaptionAndTextInsteadOfShowing)
+{
+    Recorded recorded;
+    PlatformMessageBoxSetHook(Record, &recorded);
+    PlatformMessageBox(nullptr, "Error initializing DirectSound.", "DirectSound Error",
+                       PlatformMessageError);
+    PlatformMessageBox(nullptr, nullptr, nullptr, PlatformMessageInfo);
+    PlatformMessageBoxSetHook(nullptr, nullptr);
+    EXPECT_EQ(recorded.calls, 2);
+    EXPECT_EQ(recorded.caption, "");
+    EXPECT_EQ(recorded.text, "");
+}
+
+TEST(PlatformMessageBox, ShownBoxIsModalWithCaptionAndClosesOnOk)
+{
+    ASSERT_TRUE(HarnessHaveDisplay()) << "needs the X server of the test command";
+    GtkWidget *found = nullptr;
+    guint timer = g_timeout_add(
+        100,
+        [](gpointer data) -> gboolean {
+            GList *windows = gtk_window_list_toplevels();
+            for (GList *l = windows; l; l = l->next)
+                if (GTK_IS_MESSAGE_DIALOG(l->data)) {
+                    *static_cast<GtkWidget **>(data) = GTK_WIDGET(l->data);
+                    gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_OK);
+                }
+            g_list_free(windows);
+            return TRUE;
+        },
+        &found);
+    PlatformMessageBox(nullptr, "text", "Caption", PlatformMessageWarning);
+    g_source_remove(timer);
+    EXPECT_NE(found, nullptr);
+}
+
+} // namespace

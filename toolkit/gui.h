@@ -1,0 +1,38 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+/* XPM images are arrays of constant strings: header, colours, then pixel rows. */
+typedef const char **GUIXpm;
+
+/* Makes the XPM the window manager's icon of `window`; the window keeps pixmap and mask. */
+void GUISetWMIcon(GdkWindow *window, GUIXpm xpm);
+
+/* A new GtkPixmap widget (not shown) from the XPM, or an invisible 20 x 20 placeholder for a
+ * null XPM; null when there is no root window or the XPM cannot be converted. */
+GtkWidget *GUIPixmapNew(GUIXpm xpm);
+
+/* The window's origin in screen coordinates; (0, 0) for null or the root window. */
+void GUIGetRootPosition(GdkWindow *window, int *x, int *y);
+
+/* Sets the tip of `widget` on the one shared tooltips object. */
+void GUISetTip(GtkWidget *widget, const char *text);
+
+/* New buttons (not shown) holding an image and/or a label in a box: orientation 1 a
+ * horizontal box, any other value a vertical one. */
+GtkWidget *GUIButtonNew(GUIXpm xpm, const char *text, GtkWidget **label_rtn, int orientation);
+GtkWidget *GUIButtonPixmapLabel(GUIXpm xpm, const char *text, GtkWidget **label_rtn);
+GtkWidget *GUIButtonPixmap(GUIXpm xpm);
+GtkWidget *GUIToggleButtonNew(GUIXpm xpm, const char *text, GtkWidget **label_rtn,
+                              int orientation);
+GtkWidget *GUIToggleButtonPixmap(GUIXpm xpm);
+
+/* A one-row GtkTable (not shown): icon, label, entry and, when `browse_rtn` is given, a browse
+ * button. Out parameters are set to null first, then to the widgets created. */
+GtkWidget *GUIPromptBarNew(GUIXpm xpm, const char *text, GtkWidget **label_rtn,
+                           GtkWidget **entry_rtn, GtkWidget **browse_rtn);
+GtkWidget *GUIPromptBar(GUIXpm xpm, const char *text, GtkWidget **label_rtn,
+                        GtkWidget **entry_rtn);
+GtkWidget *GUIPromptBarBrowse(GUIXpm xpm, const char *text, GtkWidget **label_rtn,
+                              GtkWidget **entry_rtn, GtkWidget **browse_rtn, gpointer data,
+                              void (*clicked)(GtkWidget *button, gpointer data));
