@@ -34,7 +34,8 @@ def summarize_build(artifacts, build):
         results = [json.loads(line) for line in f if line.strip()]
     for r in results:
         ok = r["result"] in ("OK", "EXPECTEDFAIL")
-        exe = os.path.basename(r["cmd"][0]) if r.get("cmd") else r["name"]
+        cmd = r.get("command") or r.get("cmd")
+        exe = os.path.basename(cmd[0]) if cmd else r["name"]
         xml = os.path.join(artifacts, build, exe + ".xml")
         if os.path.exists(xml):
             p, fl, s, names = gtest_counts(xml)
