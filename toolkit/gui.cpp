@@ -1,1 +1,256 @@
 #include "toolkit/gui.h"
+
+#include "images/toolkit/browse_folder.xpm"
+
+static GtkTooltips *gui_tooltips = nullptr;
+
+static gchar **GUIXpmData(GUIXpm xpm)
+{
+    return const_cast<gchar **>(xpm);
+}
+
+/* A shown GtkPixmap from the XPM drawn on the root window, with the normal background of
+ * `style` for the transparent colour; null when it cannot be made. The widget holds the only
+ * references to pixmap and mask. */
+static GtkWidget *GUIPixmapFromXpm(GUIXpm xpm, GtkStyle *style, int *width, int *height)
+{
+    GdkWindow *root = gdk_get_default_root_window();
+    if (!xpm || !style || !root)
+        return nullptr;
+    GdkBitmap *mask = nullptr;
+    GdkPixmap *pixmap =
+        gdk_pixmap_create_from_xpm_d(root, &mask, &style->bg[GTK_STATE_NORMAL], GUIXpmData(xpm));
+    if (!pixmap)
+        return nullptr;
+    GtkWidget *widget = gtk_pixmap_new(pixmap, mask);
+    gdk_drawable_get_size(pixmap, width, height);
+    g_object_unref(pixmap);
+    if (mask)
+        g_object_unref(mask);
+    gtk_widget_show(widget);
+    return widget;
+}
+
+void GUISetWMIcon(GdkWindow *window, GUIXpm xpm)
+{
+    GtkStyle *style = gtk_widget_get_default_style();
+    if (!window || !xpm)
+        return;
+    GdkBitmap *mask = nullptr;
+    GdkPixmap *pixmap = gdk_pixmap_create_from_xpm_d(
+        window, &mask, style ? &style->bg[GTK_STATE_NORMAL] : nullptr, GUIXpmData(xpm));
+    if (!pixmap)
+        return;
+    /* The window takes references of its own to both. */
+    gdk_window_set_icon(window, nullptr, pixmap, mask);
+    g_object_unref(pixmap);
+    if (mask)
+        g_object_unref(mask);
+}
+
+/* An invisible 20 x 20 pixmap widget that keeps icon columns aligned. */
+static GtkWidget *GUIPixmapBlank(GdkWindow *root)
+{
+    static const gchar clear_bits[20 * 3] = {0};
+    GdkBitmap *mask = gdk_bitmap_create_from_data(root, clear_bits, 20, 20);
+    GdkPixmap *pixmap = gdk_pixmap_new(root, 20, 20, -1);
+    GtkWidget *widget = pixmap ? gtk_pixmap_new(pixmap, mask) : nullptr;
+    if (pixmap)
+        g_object_unref(pixmap);
+    if (mask)
+        g_object_unref(mask);
+    return widget;
+}
+
+GtkWidget *GUIPixmapNew(GUIXpm xpm)
+{
+    GdkWindow *root = gdk_get_default_root_window();
+    if (!root)
+        return nullptr;
+    if (!xpm)
+        return GUIPixmapBlank(root);
+    GdkBitmap *mask = nullptr;
+    GtkStyle *style = gtk_widget_get_default_style();
+    GdkPixmap *pixmap = gdk_pixmap_create_from_xpm_d(
+        root, &mask, style ? &style->bg[GTK_STATE_NORMAL] : nullptr, GUIXpmData(xpm));
+    GtkWidget *widget = pixmap ? gtk_pixmap_new(pixmap, mask) : nullptr;
+    if (pixmap)
+        g_object_unref(pixmap);
+    if (mask)
+        g_object_unref(mask);
+    return widget;
+}
+
+void GUIGetRootPosition(GdkWindow *window, int *x, int *y)
+{
+    if (x)
+        *x = 0;
+    if (y)
+        *y = 0;
+    GdkWindow *root = gdk_get_default_root_window();
+    if (!window || !root || window == root)
+        return;
+    while (window && window != root) {
+        int wx = 0, wy = 0;
+        gdk_window_get_position(window, &wx, &wy);
+        if (x)
+            *x += wx;
+        if (y)
+            *y += wy;
+        window = gdk_window_get_parent(window);
+    }
+}
+
+void GUISetTip(GtkWidget *widget, const char *text)
+{
+    if (!widget)
+        return;
+    if (!gui_tooltips) {
+        gui_tooltips = gtk_tooltips_new();
+        /* Owned here for the whole run. */
+        g_object_ref_sink(gui_tooltips);
+        gtk_tooltips_enable(gui_tooltips);
+    }
+    if (gui_tooltips)
+        gtk_tooltips_set_tip(gui_tooltips, widget, text, nullptr);
+}
+
+/* Fills a new button with an image and/or a label in a box of the given orientation. */
+static GtkWidget *GUIButtonFill(GtkWidget *button, GUIXpm xpm, const char *text,
+                                GtkWidget **label_rtn, int orientation)
+{
+    if (label_rtn)
+        *label_rtn = nullptr;
+    if (!button)
+        return nullptr;
+    GtkWidget *box = orientation == 1 ? gtk_hbox_new(FALSE, 0) : gtk_vbox_new(FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(button), box);
+    gtk_widget_show(box);
+
+    int width = 0, height = 0;
+    GtkWidget *image = GUIPixmapFromXpm(xpm, gtk_widget_get_style(button), &width, &height);
+    if (image)
+        gtk_box_pack_start(GTK_BOX(box), image, TRUE, FALSE, 0);
+
+    if (text) {
+        GtkWidget *label = gtk_label_new(text);
+        if (label_rtn)
+            *label_rtn = label;
+        gtk_label_set_justify(GTK_LABEL(label),
+                              orientation == 1 ? GTK_JUSTIFY_LEFT : GTK_JUSTIFY_CENTER);
+        gtk_box_pack_start(GTK_BOX(box), label, TRUE, FALSE, 0);
+        gtk_widget_show(label);
+    } else if (image && width > 0 && height > 0) {
+        gtk_widget_set_size_request(button, width + 2, height + 2);
+    }
+    return button;
+}
+
+GtkWidget *GUIButtonNew(GUIXpm xpm, const char *text, GtkWidget **label_rtn, int orientation)
+{
+    return GUIButtonFill(gtk_button_new(), xpm, text, label_rtn, orientation);
+}
+
+GtkWidget *GUIButtonPixmapLabel(GUIXpm xpm, const char *text, GtkWidget **label_rtn)
+{
+    return GUIButtonNew(xpm, text, label_rtn, 1);
+}
+
+GtkWidget *GUIButtonPixmap(GUIXpm xpm)
+{
+    return GUIButtonNew(xpm, nullptr, nullptr, 1);
+}
+
+GtkWidget *GUIToggleButtonNew(GUIXpm xpm, const char *text, GtkWidget **label_rtn, int orientation)
+{
+    return GUIButtonFill(gtk_toggle_button_new(), xpm, text, label_rtn, orientation);
+}
+
+GtkWidget *GUIToggleButtonPixmap(GUIXpm xpm)
+{
+    return GUIToggleButtonNew(xpm, nullptr, nullptr, 0);
+}
+
+static void GUIPromptBarIcon(GtkWidget *table, GUIXpm xpm)
+{
+    GtkWidget *fixed = gtk_fixed_new();
+    gtk_table_attach(GTK_TABLE(table), fixed, 0, 1, 0, 1, GtkAttachOptions(0), GtkAttachOptions(0),
+                     1, 0);
+    gtk_widget_show(fixed);
+    int width = 0, height = 0;
+    GtkWidget *image = GUIPixmapFromXpm(xpm, gtk_widget_get_style(table), &width, &height);
+    if (!image)
+        return;
+    gtk_fixed_put(GTK_FIXED(fixed), image, 0, 0);
+    gtk_widget_set_size_request(fixed, width, height);
+}
+
+static void GUIPromptBarLabel(GtkWidget *table, guint column, const char *text,
+                              GtkWidget **label_rtn)
+{
+    GtkWidget *box = gtk_hbox_new(FALSE, 0);
+    gtk_table_attach(GTK_TABLE(table), box, column, column + 1, 0, 1, GTK_FILL, GtkAttachOptions(0),
+                     1, 0);
+    gtk_widget_show(box);
+    GtkWidget *label = gtk_label_new(text);
+    if (label_rtn)
+        *label_rtn = label;
+    gtk_box_pack_end(GTK_BOX(box), label, TRUE, TRUE, 0);
+    gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_RIGHT);
+    gtk_widget_show(label);
+}
+
+GtkWidget *GUIPromptBarNew(GUIXpm xpm, const char *text, GtkWidget **label_rtn,
+                           GtkWidget **entry_rtn, GtkWidget **browse_rtn)
+{
+    if (label_rtn)
+        *label_rtn = nullptr;
+    if (entry_rtn)
+        *entry_rtn = nullptr;
+    if (browse_rtn)
+        *browse_rtn = nullptr;
+
+    guint n = (xpm ? 1 : 0) + (text ? 1 : 0);
+    GtkWidget *table = gtk_table_new(1, n + 1 + (browse_rtn ? 1 : 0), FALSE);
+    if (!table)
+        return nullptr;
+    if (xpm)
+        GUIPromptBarIcon(table, xpm);
+    if (text)
+        GUIPromptBarLabel(table, xpm ? 1 : 0, text, label_rtn);
+
+    GtkWidget *entry = gtk_entry_new();
+    if (entry_rtn)
+        *entry_rtn = entry;
+    gtk_table_attach(GTK_TABLE(table), entry, n, n + 1, 0, 1,
+                     GtkAttachOptions(GTK_EXPAND | GTK_SHRINK | GTK_FILL), GtkAttachOptions(0), 1,
+                     0);
+    gtk_widget_show(entry);
+
+    if (browse_rtn) {
+        GtkWidget *button = GUIButtonPixmap(browse_folder_xpm);
+        if (button) {
+            *browse_rtn = button;
+            gtk_widget_set_size_request(button, 22, 22);
+            gtk_table_attach(GTK_TABLE(table), button, n + 1, n + 2, 0, 1, GtkAttachOptions(0),
+                             GtkAttachOptions(0), 1, 0);
+            gtk_widget_show(button);
+        }
+    }
+    return table;
+}
+
+GtkWidget *GUIPromptBar(GUIXpm xpm, const char *text, GtkWidget **label_rtn, GtkWidget **entry_rtn)
+{
+    return GUIPromptBarNew(xpm, text, label_rtn, entry_rtn, nullptr);
+}
+
+GtkWidget *GUIPromptBarBrowse(GUIXpm xpm, const char *text, GtkWidget **label_rtn,
+                              GtkWidget **entry_rtn, GtkWidget **browse_rtn, gpointer data,
+                              void (*clicked)(GtkWidget *button, gpointer data))
+{
+    GtkWidget *table = GUIPromptBarNew(xpm, text, label_rtn, entry_rtn, browse_rtn);
+    if (browse_rtn && clicked && *browse_rtn)
+        g_signal_connect(*browse_rtn, "clicked", G_CALLBACK(clicked), data);
+    return table;
+}
