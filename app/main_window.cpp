@@ -1,0 +1,301 @@
+#include "app/main_window.h"
+
+#include "toolkit/gui.h"
+
+#include "images/app/brelvo_icon.xpm"
+#include "images/app/location.xpm"
+#include "images/app/play.xpm"
+#include "images/app/repeat.xpm"
+#include "images/app/sample_rate.xpm"
+#include "images/app/sound_file.xpm"
+#include "images/app/stop.xpm"
+#include "images/app/volume_left.xpm"
+#include "images/app/volume_right.xpm"
+
+static void MainWindowPack(GtkWidget *box, GtkWidget *child, gboolean expand, gboolean fill,
+                           guint padding)
+{
+    if (!child)
+        return;
+    gtk_box_pack_start(GTK_BOX(box), child, expand, fill, padding);
+    gtk_widget_show(child);
+}
+
+static void MainWindowConnectCrossing(MainWindow *w, GtkWidget *widget)
+{
+    g_signal_connect(widget, "enter_notify_event", G_CALLBACK(MainWindowCrossing), w);
+    g_signal_connect(widget, "leave_notify_event", G_CALLBACK(MainWindowCrossing), w);
+}
+
+static void MainWindowBuildToplevel(MainWindow *w)
+{
+    w->toplevel = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_type_hint(GTK_WINDOW(w->toplevel), GDK_WINDOW_TYPE_HINT_DIALOG);
+    gtk_widget_set_size_request(w->toplevel, 350, 280);
+    gtk_widget_realize(w->toplevel);
+    gtk_window_set_title(GTK_WINDOW(w->toplevel), "Brelvo");
+    GdkWindow *window = gtk_widget_get_window(w->toplevel);
+    gdk_window_set_decorations(
+        window, GdkWMDecoration(GDK_DECOR_TITLE | GDK_DECOR_MENU | GDK_DECOR_MINIMIZE));
+    gdk_window_set_functions(window,
+                             GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE));
+    GUISetWMIcon(window, brelvo_icon_xpm);
+    g_signal_connect(w->toplevel, "delete_event", G_CALLBACK(MainWindowClose), w);
+    gtk_container_set_border_width(GTK_CONTAINER(w->toplevel), 0);
+}
+
+static void MainWindowBuildLocation(MainWindow *w, GtkWidget *content)
+{
+    GtkWidget *row = gtk_hbox_new(FALSE, 5);
+    MainWindowPack(content, row, FALSE, FALSE, 0);
+    GtkWidget *bar = GUIPromptBar(location_xpm, "Location:", nullptr, &w->location_entry);
+    MainWindowPack(row, bar, TRUE, TRUE, 0);
+    gtk_entry_set_text(GTK_ENTRY(w->location_entry), "127.0.0.1:9433");
+}
+
+static void MainWindowBuildModes(MainWindow *w, GtkWidget *content)
+{
+    GtkWidget *row = gtk_hbox_new(FALSE, 5);
+    MainWindowPack(content, row, TRUE, TRUE, 0);
+    GtkWidget *frame = gtk_frame_new("Audio Modes");
+    gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_ETCHED_IN);
+    MainWindowPack(row, frame, TRUE, TRUE, 0);
+    GtkWidget *vbox = gtk_vbox_new(FALSE, 5);
+    gtk_container_set_border_width(GTK_CONTAINER(vbox), 5);
+    gtk_container_add(GTK_CONTAINER(frame), vbox);
+    gtk_widget_show(vbox);
+    GtkWidget *scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC,
+                                   GTK_POLICY_AUTOMATIC);
+    MainWindowPack(vbox, scrolled, TRUE, TRUE, 0);
+
+    const gchar *titles[] = {"Name", "Rate", "Bits", "Chs"};
+    static const int widths[] = {150, 45, 30, 20};
+    w->mode_list = gtk_clist_new_with_titles(4, const_cast<gchar **>(titles));
+    GtkCList *list = GTK_CLIST(w->mode_list);
+    gtk_clist_column_titles_passive(list);
+    gtk_clist_set_reorderable(list, FALSE);
+    gtk_clist_set_selection_mode(list, GTK_SELECTION_BROWSE);
+    for (int column = 0; column < 4; column++) {
+        gtk_clist_set_column_width(list, column, widths[column]);
+        gtk_clist_set_column_justification(list, column,
+                                           column == 0 ? GTK_JUSTIFY_LEFT : GTK_JUSTIFY_RIGHT);
+    }
+    gtk_container_add(GTK_CONTAINER(scrolled), w->mode_list);
+    gtk_widget_show(w->mode_list);
+}
+
+static GtkWidget *MainWindowPlayButton(MainWindow *w, GtkWidget *box, GtkWidget *button)
+{
+    gtk_widget_set_size_request(button, 60, 20);
+    MainWindowPack(box, button, FALSE, FALSE, 0);
+    MainWindowConnectCrossing(w, button);
+    return button;
+}
+
+static void MainWindowBuildFileColumn(MainWindow *w, GtkWidget *column, int argc, char **argv)
+{
+    GtkWidget *bar = GUIPromptBarBrowse(sound_file_xpm, "Sound File:", nullptr, &w->file_entry,
+                                        &w->browse_button, w, nullptr);
+    MainWindowPack(column, bar, FALSE, FALSE, 0);
+    if (argc > 0 && argv && argv[0])
+        gtk_entry_set_text(GTK_ENTRY(w->file_entry), argv[0]);
+    if (w->browse_button)
+        MainWindowConnectCrossing(w, w->browse_button);
+
+    GtkWidget *buttons = gtk_hbox_new(TRUE, 0);
+    MainWindowPack(column, buttons, FALSE, FALSE, 0);
+    GtkWidget *box = gtk_hbox_new(FALSE, 0);
+    MainWindowPack(buttons, box, FALSE, FALSE, 0);
+    w->play_button = MainWindowPlayButton(w, box, GUIButtonPixmap(play_xpm));
+    w->stop_button = MainWindowPlayButton(w, box, GUIButtonPixmap(stop_xpm));
+    w->repeat_toggle = MainWindowPlayButton(w, box, GUIToggleButtonPixmap(repeat_xpm));
+
+    GtkWidget *rate_row = gtk_hbox_new(FALSE, 2);
+    MainWindowPack(column, rate_row, FALSE, FALSE, 0);
+    MainWindowPack(rate_row, GUIPixmapNew(sample_rate_xpm), FALSE, FALSE, 0);
+    GtkObject *rate = gtk_adjustment_new(0, 0, 100000, 1000, 5000, 0);
+    w->rate_scale = gtk_hscale_new(GTK_ADJUSTMENT(rate));
+    gtk_scale_set_draw_value(GTK_SCALE(w->rate_scale), FALSE);
+    MainWindowPack(rate_row, w->rate_scale, TRUE, TRUE, 0);
+    MainWindowConnectCrossing(w, w->rate_scale);
+}
+
+/* A volume column: its icon over a scale that starts at the top, which is full volume. */
+static GtkWidget *MainWindowBuildVolume(MainWindow *w, GtkWidget *row, GUIXpm icon)
+{
+    GtkWidget *column = gtk_vbox_new(FALSE, 2);
+    MainWindowPack(row, column, FALSE, FALSE, 0);
+    MainWindowPack(column, GUIPixmapNew(icon), FALSE, FALSE, 0);
+    GtkObject *volume = gtk_adjustment_new(0, 0, 1, 0.1, 0.25, 0);
+    GtkWidget *scale = gtk_vscale_new(GTK_ADJUSTMENT(volume));
+    gtk_scale_set_draw_value(GTK_SCALE(scale), FALSE);
+    MainWindowPack(column, scale, FALSE, FALSE, 0);
+    MainWindowConnectCrossing(w, scale);
+    return scale;
+}
+
+static void MainWindowBuildControls(MainWindow *w, GtkWidget *content, int argc, char **argv)
+{
+    GtkWidget *row = gtk_hbox_new(FALSE, 5);
+    MainWindowPack(content, row, FALSE, FALSE, 0);
+    GtkWidget *column = gtk_vbox_new(FALSE, 5);
+    MainWindowPack(row, column, TRUE, TRUE, 0);
+    MainWindowBuildFileColumn(w, column, argc, argv);
+    MainWindowPack(row, gtk_vseparator_new(), FALSE, FALSE, 0);
+    w->left_scale = MainWindowBuildVolume(w, row, volume_left_xpm);
+    w->right_scale = MainWindowBuildVolume(w, row, volume_right_xpm);
+}
+
+static void MainWindowBuildStatus(MainWindow *w)
+{
+    GtkWidget *outer = gtk_frame_new(nullptr);
+    gtk_widget_set_size_request(outer, -1, 26);
+    gtk_frame_set_shadow_type(GTK_FRAME(outer), GTK_SHADOW_OUT);
+    MainWindowPack(w->main_vbox, outer, FALSE, FALSE, 0);
+    GtkWidget *hbox = gtk_hbox_new(FALSE, 2);
+    gtk_container_set_border_width(GTK_CONTAINER(hbox), 1);
+    gtk_container_add(GTK_CONTAINER(outer), hbox);
+    gtk_widget_show(hbox);
+    GtkWidget *inner = gtk_frame_new(nullptr);
+    gtk_frame_set_shadow_type(GTK_FRAME(inner), GTK_SHADOW_IN);
+    MainWindowPack(hbox, inner, TRUE, TRUE, 0);
+    GtkWidget *box = gtk_hbox_new(FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(inner), box);
+    gtk_widget_show(box);
+    w->status_label = gtk_label_new("");
+    gtk_label_set_justify(GTK_LABEL(w->status_label), GTK_JUSTIFY_LEFT);
+    MainWindowPack(box, w->status_label, FALSE, FALSE, 2);
+}
+
+MainWindow *MainWindowNew(int argc, char **argv)
+{
+    MainWindow *w = g_try_new0(MainWindow, 1);
+    if (!w)
+        return nullptr;
+    w->poll_timer = -1;
+
+    MainWindowBuildToplevel(w);
+    w->main_vbox = gtk_vbox_new(FALSE, 5);
+    gtk_container_set_border_width(GTK_CONTAINER(w->main_vbox), 0);
+    gtk_container_add(GTK_CONTAINER(w->toplevel), w->main_vbox);
+    gtk_widget_show(w->main_vbox);
+
+    GtkWidget *content = gtk_vbox_new(FALSE, 5);
+    gtk_container_set_border_width(GTK_CONTAINER(content), 5);
+    MainWindowPack(w->main_vbox, content, TRUE, TRUE, 0);
+    MainWindowBuildLocation(w, content);
+    MainWindowBuildModes(w, content);
+    MainWindowBuildControls(w, content, argc, argv);
+    MainWindowBuildStatus(w);
+
+    gtk_widget_show(w->toplevel);
+    /* Not connected yet: only the location entry is usable. */
+    MainWindowUpdateSensitivity(w);
+    return w;
+}
+
+static void MainWindowDestroyWidget(GtkWidget **widget)
+{
+    if (*widget)
+        gtk_widget_destroy(*widget);
+    *widget = nullptr;
+}
+
+void MainWindowDestroy(MainWindow *w)
+{
+    if (!w)
+        return;
+    if (w->poll_timer != -1) {
+        g_source_remove(w->poll_timer);
+        w->poll_timer = -1;
+    }
+    GtkWidget **order[] = {
+        &w->location_entry, &w->mode_list,     &w->file_entry, &w->browse_button, &w->play_button,
+        &w->stop_button,    &w->repeat_toggle, &w->rate_scale, &w->left_scale,    &w->right_scale,
+        &w->status_label,   &w->main_vbox,     &w->toplevel,
+    };
+    for (GtkWidget **widget : order)
+        MainWindowDestroyWidget(widget);
+    g_free(w);
+}
+
+void MainWindowSetStatus(MainWindow *w, const char *text, int pump)
+{
+    if (w && w->status_label)
+        gtk_label_set_text(GTK_LABEL(w->status_label), text ? text : "");
+    if (pump)
+        while (gtk_events_pending())
+            gtk_main_iteration();
+}
+
+static void MainWindowSetSensitive(GtkWidget *widget, bool sensitive)
+{
+    if (widget)
+        gtk_widget_set_sensitive(widget, sensitive);
+}
+
+void MainWindowUpdateSensitivity(MainWindow *w)
+{
+    if (!w)
+        return;
+    bool connected = w->connection != nullptr;
+    bool idle = w->playing_id == 0;
+    MainWindowSetSensitive(w->location_entry, idle);
+    MainWindowSetSensitive(w->mode_list, connected && idle);
+    MainWindowSetSensitive(w->file_entry, connected && idle);
+    MainWindowSetSensitive(w->browse_button, connected && idle);
+    MainWindowSetSensitive(w->play_button, connected && idle);
+    MainWindowSetSensitive(w->stop_button, connected && !idle);
+    MainWindowSetSensitive(w->repeat_toggle, connected && idle);
+    MainWindowSetSensitive(w->rate_scale, connected);
+    MainWindowSetSensitive(w->left_scale, connected);
+    MainWindowSetSensitive(w->right_scale, connected);
+}
+
+static const char *MainWindowHint(MainWindow *w, GtkWidget *widget)
+{
+    if (widget == w->browse_button)
+        return "Click to select a sound object";
+    if (widget == w->play_button)
+        return "Click to start playing";
+    if (widget == w->stop_button)
+        return "Click to stop playing";
+    if (widget == w->repeat_toggle)
+        return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget))
+                   ? "Toggle to disable repeating"
+                   : "Toggle to enable repeating";
+    if (widget == w->rate_scale)
+        return "Adjust sample rate devience";
+    if (widget == w->left_scale)
+        return "Adjust left volume";
+    if (widget == w->right_scale)
+        return "Adjust right volume";
+    return nullptr;
+}
+
+gboolean MainWindowCrossing(GtkWidget *widget, GdkEventCrossing *event, gpointer data)
+{
+    MainWindow *w = static_cast<MainWindow *>(data);
+    if (!widget || !event || !w || !gtk_widget_get_sensitive(widget))
+        return FALSE;
+    if (event->type == GDK_LEAVE_NOTIFY) {
+        MainWindowSetStatus(w, "", 1);
+        return TRUE;
+    }
+    if (event->type != GDK_ENTER_NOTIFY)
+        return FALSE;
+    const char *hint = MainWindowHint(w, widget);
+    if (hint)
+        MainWindowSetStatus(w, hint, 1);
+    return TRUE;
+}
+
+gboolean MainWindowClose(GtkWidget *widget, GdkEvent *event, gpointer data)
+{
+    (void)widget;
+    (void)event;
+    (void)data;
+    gtk_main_quit();
+    return TRUE;
+}
