@@ -1,0 +1,277 @@
+#include "client/sound_client_private.h"
+
+#include <glib.h>
+
+#include <math.h>
+#include <string.h>
+
+/* NaN counts as silence. */
+static double SoundClientLimitVolume(double volume)
+{
+    if (!(volume > 0.0))
+        return 0.0;
+    return volume < 1.0 ? volume : 1.0;
+}
+
+static PlayingSound *SoundClientObject(SoundConnection *connection, int id)
+{
+    if (!connection || id < 1 || id > connection->playing_count)
+        return nullptr;
+    return connection->playing[id - 1];
+}
+
+/* The index of the first empty slot, growing the list by one slot when none is empty;
+ * -1 when it cannot grow (the list is then left as it was). */
+static int SoundClientFreeSlot(SoundConnection *connection)
+{
+    for (int slot = 0; slot < connection->playing_count; slot++)
+        if (!connection->playing[slot])
+            return slot;
+    auto **grown = g_try_renew(PlayingSound *, connection->playing, connection->playing_count + 1);
+    if (!grown)
+        return -1;
+    connection->playing = grown;
+    connection->playing[connection->playing_count] = nullptr;
+    return connection->playing_count++;
+}
+
+static void SoundObjectFill(PlayingSound *object, int kind, const char *path,
+                            const SoundPlayValues *values)
+{
+    object->kind = kind;
+    g_strlcpy(object->path, path, sizeof object->path);
+    object->played = 0;
+    object->repeats = (values->flags & SoundValueRepeats) ? values->repeats : 1;
+    bool volume = values->flags & SoundValueVolume;
+    object->gains[0] = volume ? SoundClientLimitVolume(values->volume_left) : 1.0;
+    object->gains[1] = volume ? SoundClientLimitVolume(values->volume_right) : 1.0;
+    object->gains[2] = 1.0;
+    object->gains[3] = 1.0;
+    object->sample_rate = (values->flags & SoundValueSampleRate) ? values->sample_rate : 0;
+}
+
+static bool SoundObjectStarted(SoundConnection *connection, const PlayingSound *object)
+{
+    switch (object->kind) {
+    case SoundFormatDsp:
+        return object->output != nullptr;
+    case SoundFormatMidi:
+        return DMUtilIsPlaying(connection->music);
+    default:
+        return true;
+    }
+}
+
+static void SoundClientQueueValues(SoundConnection *connection, uint32_t flags, int id,
+                                   int32_t position, const PlayingSound *object, double left,
+                                   double right, int32_t sample_rate)
+{
+    SoundPlayValues report = {};
+    report.flags = flags;
+    report.id = id;
+    report.position = position;
+    report.length = object->length;
+    report.played = object->played;
+    report.repeats = object->repeats;
+    report.volume_left = left;
+    report.volume_right = right;
+    report.sample_rate = sample_rate;
+    SoundClientQueueEvent(connection, SoundEventValues, &report);
+}
+
+int SoundClientPlay(SoundConnection *connection, const char *path, const SoundPlayValues *values)
+{
+    if (!connection || !path || !values || !*path)
+        return 0;
+    /* A path that does not fit the object's record would name another file. */
+    if (strlen(path) >= sizeof(PlayingSound::path))
+        return 0;
+    int kind = SoundClientClassify(path);
+    if (kind < 0)
+        return 0;
+    int slot = SoundClientFreeSlot(connection);
+    if (slot < 0)
+        return 0;
+    PlayingSound *object = g_try_new0(PlayingSound, 1);
+    if (!object)
+        return 0;
+    connection->playing[slot] = object;
+    SoundObjectFill(object, kind, path, values);
+    if (object->gains[0] > 0.0 || object->gains[1] > 0.0) {
+        SoundObjectStart(connection, object);
+        if (!SoundObjectStarted(connection, object)) {
+            SoundObjectHalt(connection, object);
+            g_free(object);
+            connection->playing[slot] = nullptr;
+            return 0;
+        }
+    }
+    int32_t position = (values->flags & SoundValuePosition) ? values->position : 0;
+    SoundClientQueueValues(connection, 0xFE, slot + 1, position, object, object->gains[0],
+                           object->gains[1], object->sample_rate);
+    return slot + 1;
+}
+
+static void SoundObjectStartWave(SoundConnection *connection, PlayingSound *object)
+{
+    if (object->output)
+        SoundObjectHalt(connection, object);
+    float gains[4];
+    for (int i = 0; i < 4; i++)
+        gains[i] = static_cast<float>(object->gains[i]);
+    int rate = object->sample_rate > 0 ? object->sample_rate : 0;
+    SoundBufferSet *set = nullptr;
+    if (SoundDeviceCreateBufferSet(connection->device, &set, object->path, 0, GUID_NULL, 1, gains,
+                                   rate) < 0 ||
+        !set)
+        return;
+    object->output = set;
+    bool looping = object->repeats < 0;
+    SoundBufferSetSetGains(set, gains);
+    if (object->sample_rate > 0)
+        SoundBufferSetSetRate(set, object->sample_rate);
+    if (SoundBufferSetPlay(set, 0, looping ? DSBPLAY_LOOPING : 0) < 0) {
+        SoundBufferSetDestroy(set);
+        object->output = nullptr;
+        return;
+    }
+    object->length = SoundBufferSetDataSize(set);
+}
+
+static void SoundObjectStartMidi(SoundConnection *connection, PlayingSound *object)
+{
+    if (DMUtilIsPlaying(connection->music)) {
+        MusicPlayerStop(connection->music);
+        MusicPlayerUnload(connection->music);
+    }
+    if (connection->music && LoadMIDI(connection->music, object->path) == 0)
+        MusicPlayerPlay(connection->music);
+    object->length = 0;
+}
+
+void SoundObjectStart(SoundConnection *connection, PlayingSound *object)
+{
+    if (!connection || !object || !connection->device)
+        return;
+    if (object->kind == SoundFormatDsp)
+        SoundObjectStartWave(connection, object);
+    else if (object->kind == SoundFormatMidi)
+        SoundObjectStartMidi(connection, object);
+}
+
+void SoundObjectHalt(SoundConnection *connection, PlayingSound *object)
+{
+    if (!connection || !object)
+        return;
+    if (object->kind == SoundFormatDsp && object->output) {
+        SoundBufferSetStop(object->output);
+        SoundBufferSetRewind(object->output);
+        SoundBufferSetDestroy(object->output);
+        object->output = nullptr;
+    } else if (object->kind == SoundFormatMidi && connection->music) {
+        MusicPlayerStop(connection->music);
+        MusicPlayerUnload(connection->music);
+    }
+}
+
+static void SoundObjectRestart(SoundConnection *connection, PlayingSound *object)
+{
+    SoundObjectHalt(connection, object);
+    SoundObjectStart(connection, object);
+}
+
+/* Applies new limited volumes to a WAV object; false when it could not be rebuilt and was
+ * stopped. A change of less than 0.1 on both sides is dropped unless it reaches full volume. */
+static bool SoundObjectChangeVolume(SoundConnection *connection, int id, PlayingSound *object,
+                                    const SoundPlayValues *values, double left, double right)
+{
+    if (left == object->gains[0] && right == object->gains[1])
+        return true;
+    if (values->volume_left <= 0.0 && values->volume_right <= 0.0) {
+        object->gains[0] = 0.0;
+        object->gains[1] = 0.0;
+        SoundObjectHalt(connection, object);
+        return true;
+    }
+    float step_left = fabsf(static_cast<float>(left) - static_cast<float>(object->gains[0]));
+    float step_right = fabsf(static_cast<float>(right) - static_cast<float>(object->gains[1]));
+    if (step_left < 0.1f && step_right < 0.1f && left < 1.0 && right < 1.0)
+        return true;
+    object->gains[0] = left;
+    object->gains[1] = right;
+    SoundObjectRestart(connection, object);
+    if (!object->output) {
+        SoundClientStop(connection, id);
+        return false;
+    }
+    return true;
+}
+
+void SoundClientSetValues(SoundConnection *connection, int id, const SoundPlayValues *values)
+{
+    PlayingSound *object = SoundClientObject(connection, id);
+    if (!object || !values)
+        return;
+    if (!(values->flags & SoundValueVolume) || object->kind != SoundFormatDsp)
+        return;
+    double left = SoundClientLimitVolume(values->volume_left);
+    double right = SoundClientLimitVolume(values->volume_right);
+    if (!SoundObjectChangeVolume(connection, id, object, values, left, right))
+        return;
+    int32_t position = (values->flags & SoundValuePosition) ? values->position : 0;
+    int32_t rate = (values->flags & SoundValueSampleRate) ? values->sample_rate : object->sample_rate;
+    SoundClientQueueValues(connection, values->flags | 0x3A, id, position, object,
+                           values->volume_left, values->volume_right, rate);
+}
+
+void SoundClientStop(SoundConnection *connection, int id)
+{
+    PlayingSound *object = SoundClientObject(connection, id);
+    if (!object)
+        return;
+    SoundObjectHalt(connection, object);
+    g_free(object);
+    connection->playing[id - 1] = nullptr;
+    int32_t stopped = id;
+    SoundClientQueueEvent(connection, SoundEventObjectStopped, &stopped);
+}
+
+/* True when the object has ended one play: a WAV object whose buffers stopped, or a MIDI
+ * object while the music player is idle. */
+static bool SoundObjectEnded(SoundConnection *connection, const PlayingSound *object)
+{
+    switch (object->kind) {
+    case SoundFormatDsp:
+        return object->output && !SoundBufferSetIsPlaying(object->output);
+    case SoundFormatMidi:
+        return connection->music && !DMUtilIsPlaying(connection->music);
+    default:
+        return false;
+    }
+}
+
+static bool SoundObjectFinished(const PlayingSound *object)
+{
+    if (object->kind == SoundFormatMidi)
+        return object->repeats > 0 && object->played >= object->repeats;
+    return object->played >= object->repeats;
+}
+
+int SoundClientPoll(SoundConnection *connection)
+{
+    if (!connection)
+        return 0;
+    int handled = 0;
+    for (int slot = 0; slot < connection->playing_count; slot++) {
+        PlayingSound *object = connection->playing[slot];
+        if (!object || !SoundObjectEnded(connection, object))
+            continue;
+        object->played++;
+        if (SoundObjectFinished(object))
+            SoundClientStop(connection, slot + 1);
+        else
+            SoundObjectRestart(connection, object);
+        handled++;
+    }
+    return handled;
+}
