@@ -40,7 +40,7 @@ struct WaveChunk {
     uint32_t id;
     uint32_t size;
     uint32_t form_type;
-    uint32_t data_offset;
+    uint64_t data_offset;
     uint32_t flags;
 };
 

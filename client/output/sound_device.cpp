@@ -1,0 +1,499 @@
+#include "client/output/sound_device.h"
+
+#include "client/output/sound_format.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+#include <glib.h>
+
+#include <cstdlib>
+#include <cstring>
+
+/* ---- OpenAL helpers ---- */
+
+/* Reads and clears OpenAL's error state after a batch of calls. */
+static HRESULT SoundAlStatus(HRESULT refused = E_FAIL)
+{
+    switch (alGetError()) {
+    case AL_NO_ERROR:
+        return S_OK;
+    case AL_OUT_OF_MEMORY:
+        return E_OUTOFMEMORY;
+    case AL_INVALID_VALUE:
+    case AL_INVALID_ENUM:
+        return refused;
+    default:
+        return E_FAIL;
+    }
+}
+
+/* Sets (or clears) the calls' target: OpenAL calls act on the current context only. */
+static bool SoundDeviceMakeCurrent(SoundDevice *device)
+{
+    if (!device || !device->context)
+        return false;
+    if (alcGetCurrentContext() != device->context && !alcMakeContextCurrent(device->context))
+        return false;
+    alGetError();
+    return true;
+}
+
+static bool SoundSourcePlaying(ALuint source)
+{
+    ALint state = AL_STOPPED;
+    if (!source)
+        return false;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    return alGetError() == AL_NO_ERROR && state == AL_PLAYING;
+}
+
+/* ---- Pausing the idle device ---- */
+
+typedef void(ALC_APIENTRY *SoundPauseProc)(ALCdevice *device);
+
+static SoundPauseProc SoundDeviceProc(SoundDevice *device, const char *name)
+{
+    if (!alcIsExtensionPresent(device->device, "ALC_SOFT_pause_device"))
+        return nullptr;
+    return reinterpret_cast<SoundPauseProc>(alcGetProcAddress(device->device, name));
+}
+
+static bool SoundDeviceAnyPlaying(SoundDevice *device)
+{
+    for (int i = 0; i < device->set_count; ++i) {
+        SoundBufferSet *set = device->sets[i];
+        for (int b = 0; b < set->count; ++b) {
+            if (SoundSourcePlaying(set->buffers[b].source))
+                return true;
+        }
+    }
+    return false;
+}
+
+/* An open device mixes silence in a thread of its own; while nothing plays it is paused. */
+static void SoundDevicePauseIfIdle(SoundDevice *device)
+{
+    if (!device || !device->device || device->paused || !SoundDeviceMakeCurrent(device))
+        return;
+    if (SoundDeviceAnyPlaying(device))
+        return;
+    SoundPauseProc pause = SoundDeviceProc(device, "alcDevicePauseSOFT");
+    if (pause) {
+        pause(device->device);
+        device->paused = 1;
+    }
+}
+
+static void SoundDeviceResume(SoundDevice *device)
+{
+    if (!device || !device->device || !device->paused)
+        return;
+    SoundPauseProc resume = SoundDeviceProc(device, "alcDeviceResumeSOFT");
+    if (resume)
+        resume(device->device);
+    device->paused = 0;
+}
+
+/* ---- The device's list of live sets ---- */
+
+static bool SoundDeviceAddSet(SoundDevice *device, SoundBufferSet *set)
+{
+    auto *sets = static_cast<SoundBufferSet **>(
+        g_try_realloc(device->sets, sizeof *device->sets * size_t(device->set_count + 1)));
+    if (!sets)
+        return false;
+    device->sets = sets;
+    device->sets[device->set_count++] = set;
+    set->device = device;
+    return true;
+}
+
+static void SoundDeviceRemoveSet(SoundDevice *device, SoundBufferSet *set)
+{
+    for (int i = 0; i < device->set_count; ++i) {
+        if (device->sets[i] != set)
+            continue;
+        memmove(device->sets + i, device->sets + i + 1,
+                sizeof *device->sets * size_t(device->set_count - i - 1));
+        if (--device->set_count == 0) {
+            g_free(device->sets);
+            device->sets = nullptr;
+        }
+        return;
+    }
+}
+
+/* Deletes the set's OpenAL objects; the device's context must be current. */
+static void SoundBufferSetDeleteAl(SoundBufferSet *set)
+{
+    for (int b = 0; b < set->count; ++b) {
+        ALuint source = set->buffers[b].source;
+        if (source) {
+            alSourceStop(source);
+            alDeleteSources(1, &source);
+            set->buffers[b].source = 0;
+        }
+    }
+    if (set->al_buffer) {
+        alDeleteBuffers(1, &set->al_buffer);
+        set->al_buffer = 0;
+    }
+    alGetError();
+}
+
+/* ---- The device ---- */
+
+static void SoundDeviceClose(SoundDevice *device)
+{
+    if (device->context) {
+        SoundDeviceMakeCurrent(device);
+        for (int i = 0; i < device->set_count; ++i) {
+            SoundBufferSetDeleteAl(device->sets[i]);
+            device->sets[i]->device = nullptr;
+        }
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(device->context);
+        device->context = nullptr;
+    }
+    g_free(device->sets);
+    device->sets = nullptr;
+    device->set_count = 0;
+    if (device->device)
+        alcCloseDevice(device->device);
+    device->device = nullptr;
+    device->paused = 0;
+}
+
+HRESULT SoundDeviceCreate(SoundDevice *device, void *window, uint32_t level, int channels,
+                          int sample_rate, int sample_size)
+{
+    (void)window;
+    (void)level;
+    if (!device)
+        return E_INVALIDARG;
+    SoundDeviceClose(device);
+    device->device = alcOpenDevice(nullptr);
+    if (!device->device)
+        return DSERR_NODRIVER;
+    SoundDeviceSetPrimaryFormat(device, channels, sample_rate, sample_size);
+    if (!device->context)
+        device->context = alcCreateContext(device->device, nullptr);
+    if (!device->context || !SoundDeviceMakeCurrent(device)) {
+        SoundDeviceClose(device);
+        return E_FAIL;
+    }
+    SoundDevicePauseIfIdle(device);
+    return S_OK;
+}
+
+/* The mixing rate is a context attribute: a device without a context gets one at that rate;
+ * an existing one is reset to it, which keeps its sources and buffers. */
+HRESULT SoundDeviceSetPrimaryFormat(SoundDevice *device, int channels, int sample_rate,
+                                    int sample_size)
+{
+    (void)channels;
+    (void)sample_size;
+    if (!device || !device->device)
+        return CO_E_NOTINITIALIZED;
+    ALCint attributes[3] = {0, 0, 0};
+    if (sample_rate > 0) {
+        attributes[0] = ALC_FREQUENCY;
+        attributes[1] = sample_rate;
+    }
+    if (!device->context) {
+        device->context = alcCreateContext(device->device, attributes);
+        return device->context && SoundDeviceMakeCurrent(device) ? S_OK : E_FAIL;
+    }
+    typedef ALCboolean(ALC_APIENTRY * ResetProc)(ALCdevice *, const ALCint *);
+    auto reset =
+        reinterpret_cast<ResetProc>(alcGetProcAddress(device->device, "alcResetDeviceSOFT"));
+    if (!alcIsExtensionPresent(device->device, "ALC_SOFT_HRTF") || !reset)
+        return E_FAIL;
+    return reset(device->device, attributes) ? S_OK : E_FAIL;
+}
+
+void SoundDeviceRelease(SoundDevice *device)
+{
+    if (device)
+        SoundDeviceClose(device);
+}
+
+/* ---- Buffer sets ---- */
+
+static bool SoundBufferSetUsable(SoundBufferSet *set)
+{
+    return set && set->buffers && set->device && SoundDeviceMakeCurrent(set->device);
+}
+
+/* OpenAL refuses new data for a buffer that a source holds, so the sources let it go first. */
+static HRESULT SoundBufferSetDetach(SoundBufferSet *set)
+{
+    for (int b = 0; b < set->count; ++b) {
+        ALuint source = set->buffers[b].source;
+        alSourceStop(source);
+        alSourcei(source, AL_BUFFER, 0);
+    }
+    return SoundAlStatus();
+}
+
+static HRESULT SoundBufferSetAttach(SoundBufferSet *set)
+{
+    for (int b = 0; b < set->count; ++b)
+        alSourcei(set->buffers[b].source, AL_BUFFER, ALint(set->al_buffer));
+    return SoundAlStatus();
+}
+
+static HRESULT SoundBufferSetUpload(SoundBufferSet *set, const guint8 *data, size_t size)
+{
+    SoundAlFormat format;
+    HRESULT hr = SoundFormatChoose(set->wave, &format);
+    if (hr < 0)
+        return hr;
+    size_t upload = SoundFormatUploadSize(&format, size);
+    if (upload > size_t(G_MAXINT32))
+        return E_OUTOFMEMORY;
+    float *converted = nullptr;
+    if (format.int_bytes) {
+        converted = static_cast<float *>(g_try_malloc(upload ? upload : 1));
+        if (!converted)
+            return E_OUTOFMEMORY;
+        SoundFormatIntToFloat(&format, data, size, converted);
+        data = reinterpret_cast<const guint8 *>(converted);
+    }
+    if ((hr = SoundBufferSetDetach(set)) >= 0) {
+        if (format.block_samples)
+            alBufferi(set->al_buffer, AL_UNPACK_BLOCK_ALIGNMENT_SOFT, format.block_samples);
+        alBufferData(set->al_buffer, format.format, data, ALsizei(upload), format.frequency);
+        hr = SoundAlStatus(DSERR_BADFORMAT);
+    }
+    g_free(converted);
+    if (hr < 0)
+        return hr;
+    return SoundBufferSetAttach(set);
+}
+
+static int SoundBufferSetSilence(const SoundBufferSet *set)
+{
+    return set->wave->format && set->wave->format->bits_per_sample == 8 ? 0x80 : 0x00;
+}
+
+/* OpenAL keeps its own copy of the data, so the block is freed as soon as it has them. */
+HRESULT SoundBufferSetFill(SoundBufferSet *set, SoundBuffer *buffer)
+{
+    if (!buffer || !set || !set->wave || !SoundBufferSetUsable(set))
+        return CO_E_NOTINITIALIZED;
+    HRESULT hr = SoundBufferSetRestore(set, buffer, nullptr);
+    if (hr < 0)
+        return hr;
+    auto *block = static_cast<guint8 *>(g_try_malloc(set->buffer_size ? set->buffer_size : 1));
+    if (!block)
+        return E_OUTOFMEMORY;
+    uint32_t read = 0;
+    hr = WaveFileRewind(set->wave);
+    if (hr >= 0)
+        hr = WaveFileRead(set->wave, block, set->buffer_size, &read);
+    if (hr >= 0) {
+        if (read < set->buffer_size)
+            memset(block + read, SoundBufferSetSilence(set), set->buffer_size - read);
+        hr = SoundBufferSetUpload(set, block, set->buffer_size);
+    }
+    g_free(block);
+    return hr < 0 ? hr : S_OK;
+}
+
+HRESULT SoundBufferSetRestore(SoundBufferSet *set, SoundBuffer *buffer, int *restored)
+{
+    if (!set || !buffer)
+        return CO_E_NOTINITIALIZED;
+    if (restored)
+        *restored = 0;
+    return 1;
+}
+
+SoundBuffer *SoundBufferSetPickFree(SoundBufferSet *set, int *index)
+{
+    if (index)
+        *index = -1;
+    if (!set || !set->buffers || set->count < 1)
+        return nullptr;
+    bool current = SoundBufferSetUsable(set);
+    for (int b = 0; b < set->count; ++b) {
+        if (!current || !SoundSourcePlaying(set->buffers[b].source)) {
+            if (index)
+                *index = b;
+            return &set->buffers[b];
+        }
+    }
+    return &set->buffers[rand() % set->count];
+}
+
+HRESULT SoundBufferSetPlay(SoundBufferSet *set, uint32_t priority, uint32_t flags)
+{
+    (void)priority;
+    if (!set || !set->buffers)
+        return CO_E_NOTINITIALIZED;
+    SoundBuffer *buffer = SoundBufferSetPickFree(set, nullptr);
+    if (!buffer || !SoundBufferSetUsable(set) || !buffer->source)
+        return E_FAIL;
+    int restored = 0;
+    HRESULT hr = SoundBufferSetRestore(set, buffer, &restored);
+    if (hr < 0)
+        return hr;
+    if (restored) {
+        if ((hr = SoundBufferSetFill(set, buffer)) < 0)
+            return hr;
+        SoundBufferSetRewind(set);
+    }
+    SoundDeviceResume(set->device);
+    alSourcei(buffer->source, AL_LOOPING, (flags & DSBPLAY_LOOPING) ? AL_TRUE : AL_FALSE);
+    alSourcePlay(buffer->source);
+    hr = SoundAlStatus();
+    if (hr < 0)
+        SoundDevicePauseIfIdle(set->device);
+    return hr;
+}
+
+HRESULT SoundBufferSetStop(SoundBufferSet *set)
+{
+    if (!SoundBufferSetUsable(set))
+        return CO_E_NOTINITIALIZED;
+    HRESULT result = S_OK;
+    for (int b = 0; b < set->count; ++b) {
+        alSourceStop(set->buffers[b].source);
+        result |= SoundAlStatus();
+    }
+    SoundDevicePauseIfIdle(set->device);
+    return result;
+}
+
+HRESULT SoundBufferSetRewind(SoundBufferSet *set)
+{
+    if (!SoundBufferSetUsable(set))
+        return CO_E_NOTINITIALIZED;
+    HRESULT result = S_OK;
+    for (int b = 0; b < set->count; ++b) {
+        alSourceRewind(set->buffers[b].source);
+        result |= SoundAlStatus();
+    }
+    return result;
+}
+
+int SoundBufferSetIsPlaying(SoundBufferSet *set)
+{
+    if (!SoundBufferSetUsable(set))
+        return 0;
+    for (int b = 0; b < set->count; ++b) {
+        if (SoundSourcePlaying(set->buffers[b].source))
+            return 1;
+    }
+    SoundDevicePauseIfIdle(set->device);
+    return 0;
+}
+
+HRESULT SoundBufferSetSetGains(SoundBufferSet *set, const float *gains)
+{
+    if (!set || !set->wave)
+        return CO_E_NOTINITIALIZED;
+    if (gains)
+        memcpy(set->wave->gains, gains, sizeof set->wave->gains);
+    return S_OK;
+}
+
+HRESULT SoundBufferSetSetRate(SoundBufferSet *set, int sample_rate)
+{
+    if (!set || !set->wave)
+        return CO_E_NOTINITIALIZED;
+    set->wave->sample_rate = sample_rate;
+    return S_OK;
+}
+
+uint32_t SoundBufferSetDataSize(SoundBufferSet *set)
+{
+    return set && set->wave ? set->wave->data_size : 0;
+}
+
+void SoundBufferSetDestroy(SoundBufferSet *set)
+{
+    if (!set)
+        return;
+    SoundDevice *device = set->device;
+    if (device && set->buffers && SoundDeviceMakeCurrent(device))
+        SoundBufferSetDeleteAl(set);
+    if (device) {
+        SoundDeviceRemoveSet(device, set);
+        SoundDevicePauseIfIdle(device);
+    }
+    g_free(set->buffers);
+    WaveFileDestroy(set->wave);
+    g_free(set);
+}
+
+/* Makes the OpenAL buffer and one source per entry. The sources sit at the listener, so
+ * mono sounds come from the centre and nothing is attenuated by distance. */
+static HRESULT SoundBufferSetMakeAl(SoundBufferSet *set)
+{
+    alGenBuffers(1, &set->al_buffer);
+    HRESULT hr = SoundAlStatus(E_OUTOFMEMORY);
+    if (hr < 0) {
+        set->al_buffer = 0;
+        return hr;
+    }
+    for (int b = 0; b < set->count; ++b) {
+        ALuint source = 0;
+        alGenSources(1, &source);
+        if ((hr = SoundAlStatus(E_OUTOFMEMORY)) < 0)
+            return hr;
+        set->buffers[b].source = source;
+        alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+        alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
+    }
+    return SoundAlStatus();
+}
+
+HRESULT SoundDeviceCreateBufferSet(SoundDevice *device, SoundBufferSet **set_out, const char *path,
+                                   uint32_t flags, GUID algorithm, int count, const float *gains,
+                                   int sample_rate)
+{
+    (void)flags;
+    (void)algorithm;
+    if (set_out)
+        *set_out = nullptr;
+    if (!device || !SoundDeviceMakeCurrent(device))
+        return CO_E_NOTINITIALIZED;
+    if (!path || !set_out || count < 1)
+        return E_INVALIDARG;
+    SoundBufferSet *set = g_try_new0(SoundBufferSet, 1);
+    if (!set)
+        return E_OUTOFMEMORY;
+    HRESULT hr = E_OUTOFMEMORY;
+    SoundAlFormat format;
+    set->count = count;
+    if (!(set->buffers = g_try_new0(SoundBuffer, size_t(count))) || !(set->wave = WaveFileNew()))
+        goto fail;
+    WaveFileOpen(set->wave, path);
+    hr = E_FAIL;
+    if (set->wave->data_size == 0)
+        goto fail;
+    if ((hr = SoundFormatChoose(set->wave, &format)) < 0)
+        goto fail;
+    set->buffer_size = set->wave->data_size;
+    hr = E_OUTOFMEMORY;
+    if (!SoundDeviceAddSet(device, set))
+        goto fail;
+    if ((hr = SoundBufferSetMakeAl(set)) < 0)
+        goto fail;
+    if (gains)
+        memcpy(set->wave->gains, gains, sizeof set->wave->gains);
+    if (sample_rate != 0)
+        set->wave->sample_rate = sample_rate;
+    if ((hr = SoundBufferSetFill(set, &set->buffers[0])) < 0)
+        goto fail;
+    SoundBufferSetRewind(set);
+    *set_out = set;
+    return S_OK;
+fail:
+    SoundBufferSetDestroy(set);
+    return hr;
+}

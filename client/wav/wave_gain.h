@@ -1,0 +1,25 @@
+#pragma once
+
+/* Scaling sample data by the gain of each channel position, in place. */
+
+#include "client/wav/wave_file.h"
+
+#include <glib.h>
+
+#include <cstddef>
+
+struct WaveGainPlan {
+    WaveSampleKind kind;
+    int sample_bytes; /* bytes of one sample */
+    int channels;     /* samples of one frame */
+    float gains[4];   /* positions 0 to 3; later positions keep 1.0 */
+};
+
+/* Plans the scaling of `wave`'s data; false when its data are to be copied unchanged (no
+ * format, a compressed or unknown format, or every gain 1.0). */
+bool WaveGainPlanMake(const WaveFile *wave, WaveGainPlan *plan);
+/* Bytes of one frame. */
+size_t WaveGainFrameBytes(const WaveGainPlan *plan);
+/* Scales `length` bytes that start at the first byte of a frame; bytes of a last sample that
+ * is not whole stay as they are. */
+void WaveGainApply(const WaveGainPlan *plan, guint8 *data, size_t length);
