@@ -1,0 +1,405 @@
+#include "app/main_window.h"
+#include "tests/harness/harness.h"
+
+#include <gtest/gtest.h>
+
+/* After gtest: Xlib defines None and Bool as macros. */
+#include <gdk/gdkx.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    MainWindow *w = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(HarnessHaveDisplay()) << "needs the X server of the test command";
+        w = MainWindowNew(0, nullptr);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(HarnessRunUntil([&] { return gtk_widget_get_mapped(w->toplevel); }, 3000));
+        HarnessRunFor(50);
+    }
+
+    void TearDown() override
+    {
+        MainWindowDestroy(w);
+    }
+};
+
+void Size(GtkWidget *widget, int *width, int *height)
+{
+    gtk_widget_get_size_request(widget, width, height);
+}
+
+std::vector<GtkWidget *> Descendants(GtkWidget *widget)
+{
+    std::vector<GtkWidget *> all{widget};
+    if (GTK_IS_CONTAINER(widget)) {
+        GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList *l = children; l; l = l->next)
+            for (GtkWidget *child : Descendants(GTK_WIDGET(l->data)))
+                all.push_back(child);
+        g_list_free(children);
+    }
+    return all;
+}
+
+std::vector<std::string> LabelTexts(GtkWidget *widget)
+{
+    std::vector<std::string> texts;
+    for (GtkWidget *child : Descendants(widget))
+        if (GTK_IS_LABEL(child))
+            texts.push_back(HarnessText(child));
+    return texts;
+}
+
+/* The _MOTIF_WM_HINTS words: flags, functions, decorations. */
+std::vector<long> MotifHints(GdkWindow *window)
+{
+    Display *display = GDK_WINDOW_XDISPLAY(window);
+    Atom atom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char *data = nullptr;
+    std::vector<long> words;
+    if (XGetWindowProperty(display, GDK_WINDOW_XID(window), atom, 0, 5, False, atom, &type, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 32)
+        for (unsigned long i = 0; i < count && i < 3; i++)
+            words.push_back(reinterpret_cast<long *>(data)[i]);
+    if (data)
+        XFree(data);
+    return words;
+}
+
+TEST_F(MainWindowTest, WindowTitleSizeAndWindowManagerHints)
+{
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w->toplevel)), "Brelvo");
+    int width = 0, height = 0;
+    Size(w->toplevel, &width, &height);
+    EXPECT_EQ(width, 350);
+    EXPECT_EQ(height, 280);
+    EXPECT_EQ(gtk_window_get_type_hint(GTK_WINDOW(w->toplevel)), GDK_WINDOW_TYPE_HINT_DIALOG);
+    EXPECT_EQ(gtk_container_get_border_width(GTK_CONTAINER(w->toplevel)), 0u);
+
+    GdkWindow *window = gtk_widget_get_window(w->toplevel);
+    gdk_flush();
+    std::vector<long> motif = MotifHints(window);
+    ASSERT_EQ(motif.size(), 3u) << "no _MOTIF_WM_HINTS on the window";
+    EXPECT_EQ(motif[1], GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE);
+    EXPECT_EQ(motif[2], GDK_DECOR_TITLE | GDK_DECOR_MENU | GDK_DECOR_MINIMIZE);
+
+    XWMHints *hints = XGetWMHints(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window));
+    ASSERT_NE(hints, nullptr);
+    ASSERT_TRUE(hints->flags & IconPixmapHint);
+    Window root;
+    int x, y;
+    unsigned icon_width = 0, icon_height = 0, border, depth;
+    XGetGeometry(GDK_WINDOW_XDISPLAY(window), hints->icon_pixmap, &root, &x, &y, &icon_width,
+                 &icon_height, &border, &depth);
+    EXPECT_EQ(icon_width, 48u);
+    EXPECT_EQ(icon_height, 48u);
+    XFree(hints);
+    EXPECT_TRUE(HarnessScreenshot(w->toplevel, "main_window.png"));
+}
+
+TEST_F(MainWindowTest, TextsAndControlSizes)
+{
+    EXPECT_EQ(HarnessText(w->location_entry), "127.0.0.1:9433");
+    EXPECT_EQ(HarnessText(w->file_entry), "");
+    EXPECT_EQ(HarnessText(w->status_label), "");
+    std::vector<std::string> labels = LabelTexts(w->toplevel);
+    /* The list's column titles are its internals; ModeListColumns checks them. */
+    std::vector<std::string> expected = {"Location:", "Audio Modes", "Sound File:", ""};
+    EXPECT_EQ(labels, expected);
+
+    const struct {
+        GtkWidget *widget;
+        int width, height;
+    } sizes[] = {
+        {w->play_button, 60, 20},
+        {w->stop_button, 60, 20},
+        {w->repeat_toggle, 60, 20},
+        {w->browse_button, 22, 22},
+    };
+    for (const auto &s : sizes) {
+        int width = 0, height = 0;
+        Size(s.widget, &width, &height);
+        EXPECT_EQ(width, s.width) << gtk_widget_get_name(s.widget);
+        EXPECT_EQ(height, s.height) << gtk_widget_get_name(s.widget);
+    }
+    EXPECT_TRUE(GTK_IS_TOGGLE_BUTTON(w->repeat_toggle));
+    EXPECT_FALSE(GTK_IS_TOGGLE_BUTTON(w->play_button));
+
+    GtkWidget *status_frame = w->status_label;
+    for (int up = 0; up < 4 && status_frame; up++)
+        status_frame = gtk_widget_get_parent(status_frame);
+    ASSERT_TRUE(GTK_IS_FRAME(status_frame));
+    EXPECT_EQ(gtk_frame_get_shadow_type(GTK_FRAME(status_frame)), GTK_SHADOW_OUT);
+    EXPECT_EQ(gtk_widget_get_parent(status_frame), w->main_vbox);
+    int width = 0, height = 0;
+    Size(status_frame, &width, &height);
+    EXPECT_EQ(width, -1);
+    EXPECT_EQ(height, 26);
+    EXPECT_EQ(status_frame->allocation.height, 26);
+}
+
+TEST_F(MainWindowTest, ModeListColumns)
+{
+    GtkCList *list = GTK_CLIST(w->mode_list);
+    ASSERT_EQ(list->columns, 4);
+    const struct {
+        const char *title;
+        int width;
+        GtkJustification justification;
+    } columns[] = {
+        {"Name", 150, GTK_JUSTIFY_LEFT},
+        {"Rate", 45, GTK_JUSTIFY_RIGHT},
+        {"Bits", 30, GTK_JUSTIFY_RIGHT},
+        {"Chs", 20, GTK_JUSTIFY_RIGHT},
+    };
+    for (int i = 0; i < 4; i++) {
+        EXPECT_STREQ(gtk_clist_get_column_title(list, i), columns[i].title);
+        EXPECT_EQ(list->column[i].width, columns[i].width) << columns[i].title;
+        EXPECT_EQ(list->column[i].justification, columns[i].justification) << columns[i].title;
+        EXPECT_TRUE(list->column[i].button_passive) << columns[i].title;
+    }
+    EXPECT_EQ(list->selection_mode, GTK_SELECTION_BROWSE);
+    EXPECT_FALSE(GTK_CLIST_REORDERABLE(list));
+    EXPECT_EQ(list->rows, 0);
+    GtkWidget *scrolled = gtk_widget_get_parent(w->mode_list);
+    ASSERT_TRUE(GTK_IS_SCROLLED_WINDOW(scrolled));
+    GtkPolicyType horizontal, vertical;
+    gtk_scrolled_window_get_policy(GTK_SCROLLED_WINDOW(scrolled), &horizontal, &vertical);
+    EXPECT_EQ(horizontal, GTK_POLICY_AUTOMATIC);
+    EXPECT_EQ(vertical, GTK_POLICY_AUTOMATIC);
+}
+
+TEST_F(MainWindowTest, ScaleAdjustments)
+{
+    const struct {
+        GtkWidget *scale;
+        bool horizontal;
+        double upper, step, page;
+    } scales[] = {
+        {w->rate_scale, true, 100000, 1000, 5000},
+        {w->left_scale, false, 1, 0.1, 0.25},
+        {w->right_scale, false, 1, 0.1, 0.25},
+    };
+    for (const auto &s : scales) {
+        SCOPED_TRACE(s.upper);
+        EXPECT_EQ(GTK_IS_HSCALE(s.scale), s.horizontal);
+        EXPECT_EQ(GTK_IS_VSCALE(s.scale), !s.horizontal);
+        EXPECT_FALSE(gtk_scale_get_draw_value(GTK_SCALE(s.scale)));
+        GtkAdjustment *adjustment = gtk_range_get_adjustment(GTK_RANGE(s.scale));
+        EXPECT_EQ(gtk_adjustment_get_value(adjustment), 0);
+        EXPECT_EQ(gtk_adjustment_get_lower(adjustment), 0);
+        EXPECT_EQ(gtk_adjustment_get_upper(adjustment), s.upper);
+        EXPECT_EQ(gtk_adjustment_get_step_increment(adjustment), s.step);
+        EXPECT_EQ(gtk_adjustment_get_page_increment(adjustment), s.page);
+        EXPECT_EQ(gtk_adjustment_get_page_size(adjustment), 0);
+    }
+    EXPECT_NE(gtk_range_get_adjustment(GTK_RANGE(w->left_scale)),
+              gtk_range_get_adjustment(GTK_RANGE(w->right_scale)));
+}
+
+TEST(MainWindowFirstWord, FirstWordBecomesTheSoundFile)
+{
+    ASSERT_TRUE(HarnessHaveDisplay()) << "needs the X server of the test command";
+    char first[] = "/tmp/a b.wav", second[] = "second.wav";
+    char *words[] = {first, second};
+    MainWindow *w = MainWindowNew(2, words);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(HarnessText(w->file_entry), "/tmp/a b.wav");
+    MainWindowDestroy(w);
+
+    w = MainWindowNew(0, words);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(HarnessText(w->file_entry), "");
+    MainWindowDestroy(w);
+}
+
+/* The widgets whose sensitivity the window decides, in the record's order. */
+std::vector<GtkWidget *> Controls(MainWindow *w)
+{
+    return {w->location_entry, w->mode_list,     w->file_entry, w->browse_button, w->play_button,
+            w->stop_button,    w->repeat_toggle, w->rate_scale, w->left_scale,    w->right_scale};
+}
+
+std::string Sensitivity(MainWindow *w)
+{
+    std::string flags;
+    for (GtkWidget *widget : Controls(w))
+        flags += gtk_widget_get_sensitive(widget) ? '1' : '0';
+    return flags;
+}
+
+TEST_F(MainWindowTest, SensitivityFollowsConnectionAndPlayback)
+{
+    EXPECT_EQ(Sensitivity(w), "1000000000") << "not connected: only the location entry";
+    /* The record is only compared with null here; it is never used. */
+    int stand_in = 0;
+    const struct {
+        bool connected;
+        int playing_id;
+        const char *flags;
+    } cases[] = {
+        {true, 0, "1111101111"},
+        {true, 3, "0000010111"},
+        {false, 0, "1000000000"},
+    };
+    for (const auto &c : cases) {
+        w->connection = c.connected ? reinterpret_cast<SoundConnection *>(&stand_in) : nullptr;
+        w->playing_id = c.playing_id;
+        MainWindowUpdateSensitivity(w);
+        EXPECT_EQ(Sensitivity(w), c.flags)
+            << "connected " << c.connected << " playing " << c.playing_id;
+    }
+    w->connection = nullptr;
+    w->playing_id = 0;
+    MainWindowUpdateSensitivity(nullptr);
+}
+
+TEST_F(MainWindowTest, PointerHintsOnEnterAndEmptyOnLeave)
+{
+    for (GtkWidget *widget : Controls(w))
+        gtk_widget_set_sensitive(widget, TRUE);
+    HarnessRunFor(50);
+    const struct {
+        GtkWidget *widget;
+        const char *hint;
+    } hints[] = {
+        {w->browse_button, "Click to select a sound object"},
+        {w->play_button, "Click to start playing"},
+        {w->stop_button, "Click to stop playing"},
+        {w->repeat_toggle, "Toggle to enable repeating"},
+        {w->rate_scale, "Adjust sample rate devience"},
+        {w->left_scale, "Adjust left volume"},
+        {w->right_scale, "Adjust right volume"},
+    };
+    for (const auto &h : hints) {
+        MainWindowSetStatus(w, "before", 1);
+        HarnessPointerTo(h.widget, h.widget->allocation.width / 2, h.widget->allocation.height / 2);
+        EXPECT_TRUE(HarnessRunUntil([&] { return HarnessText(w->status_label) == h.hint; }, 2000))
+            << "expected [" << h.hint << "] got [" << HarnessText(w->status_label) << "]";
+        HarnessPointerTo(w->status_label, 1, 1);
+        EXPECT_TRUE(HarnessRunUntil([&] { return HarnessText(w->status_label).empty(); }, 2000))
+            << "leaving " << h.hint << " left [" << HarnessText(w->status_label) << "]";
+    }
+
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w->repeat_toggle), TRUE);
+    HarnessPointerTo(w->repeat_toggle, 5, 5);
+    EXPECT_TRUE(HarnessRunUntil(
+        [&] { return HarnessText(w->status_label) == "Toggle to disable repeating"; }, 2000))
+        << "got [" << HarnessText(w->status_label) << "]";
+    HarnessPointerTo(w->status_label, 1, 1);
+
+    /* A control without a hint changes nothing on enter. */
+    MainWindowSetStatus(w, "kept", 1);
+    HarnessPointerTo(w->location_entry, 5, 5);
+    HarnessRunFor(100);
+    EXPECT_EQ(HarnessText(w->status_label), "kept");
+}
+
+TEST_F(MainWindowTest, InsensitiveControlLeavesTheStatusLine)
+{
+    ASSERT_FALSE(gtk_widget_get_sensitive(w->stop_button));
+    MainWindowSetStatus(w, "Ready", 1);
+    HarnessPointerTo(w->stop_button, 5, 5);
+    HarnessRunFor(150);
+    HarnessPointerTo(w->status_label, 1, 1);
+    HarnessRunFor(150);
+    EXPECT_EQ(HarnessText(w->status_label), "Ready");
+
+    /* Also when the event reaches the handler. */
+    GdkEventCrossing event = {};
+    event.type = GDK_ENTER_NOTIFY;
+    EXPECT_FALSE(MainWindowCrossing(w->stop_button, &event, w));
+    event.type = GDK_LEAVE_NOTIFY;
+    EXPECT_FALSE(MainWindowCrossing(w->stop_button, &event, w));
+    EXPECT_EQ(HarnessText(w->status_label), "Ready");
+    gtk_widget_set_sensitive(w->stop_button, TRUE);
+    EXPECT_TRUE(MainWindowCrossing(w->stop_button, &event, w));
+    EXPECT_EQ(HarnessText(w->status_label), "");
+    event.type = GDK_BUTTON_PRESS;
+    EXPECT_FALSE(MainWindowCrossing(w->stop_button, &event, w));
+    EXPECT_FALSE(MainWindowCrossing(w->stop_button, nullptr, w));
+    EXPECT_FALSE(MainWindowCrossing(w->stop_button, &event, nullptr));
+}
+
+TEST_F(MainWindowTest, StatusWithPumpRunsPendingEvents)
+{
+    int ran = 0;
+    auto count = [](gpointer data) -> gboolean {
+        (*static_cast<int *>(data))++;
+        return FALSE;
+    };
+    g_idle_add(count, &ran);
+    MainWindowSetStatus(w, "quiet", 0);
+    EXPECT_EQ(ran, 0);
+    EXPECT_EQ(HarnessText(w->status_label), "quiet");
+    MainWindowSetStatus(w, nullptr, 1);
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(HarnessText(w->status_label), "");
+    MainWindowSetStatus(nullptr, "nothing", 0);
+}
+
+TEST_F(MainWindowTest, CloseEndsTheLoopButKeepsTheWindow)
+{
+    struct Step {
+        MainWindow *w;
+        bool timed_out = false;
+    } step{w};
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+            GdkEvent *event = gdk_event_new(GDK_DELETE);
+            event->any.window = GDK_WINDOW(
+                g_object_ref(gtk_widget_get_window(static_cast<Step *>(data)->w->toplevel)));
+            gtk_main_do_event(event);
+            gdk_event_free(event);
+            return FALSE;
+        },
+        &step);
+    guint guard = g_timeout_add(
+        5000,
+        [](gpointer data) -> gboolean {
+            static_cast<Step *>(data)->timed_out = true;
+            gtk_main_quit();
+            return FALSE;
+        },
+        &step);
+    gtk_main();
+    EXPECT_FALSE(step.timed_out) << "the delete event did not end the main loop";
+    if (!step.timed_out)
+        g_source_remove(guard);
+    EXPECT_TRUE(GTK_IS_WINDOW(w->toplevel));
+    EXPECT_TRUE(gtk_widget_get_visible(w->toplevel));
+}
+
+TEST(MainWindowDestroy, RemovesTheTimerAndTheWindow)
+{
+    ASSERT_TRUE(HarnessHaveDisplay()) << "needs the X server of the test command";
+    MainWindowDestroy(nullptr);
+    MainWindow *w = MainWindowNew(0, nullptr);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->poll_timer, -1);
+    EXPECT_EQ(w->connection, nullptr);
+    EXPECT_EQ(w->playing_id, 0);
+    GtkWidget *toplevel = w->toplevel;
+    g_object_add_weak_pointer(G_OBJECT(toplevel), reinterpret_cast<gpointer *>(&toplevel));
+    guint timer = g_timeout_add(
+        100000, [](gpointer) -> gboolean { return TRUE; }, nullptr);
+    w->poll_timer = static_cast<int>(timer);
+    MainWindowDestroy(w);
+    EXPECT_EQ(g_main_context_find_source_by_id(nullptr, timer), nullptr);
+    EXPECT_EQ(toplevel, nullptr) << "the window outlived MainWindowDestroy";
+}
+
+} // namespace
