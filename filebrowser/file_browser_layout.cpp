@@ -1,0 +1,236 @@
+#include <string.h>
+
+#include "filebrowser/file_browser_private.h"
+
+/* Cell sizes, placement of the objects in the three listing styles, the scroll bars that
+ * follow from it, and the detailed listing's columns. Nothing here draws. */
+
+static PangoLayout *FileBrowserLayout(FileBrowser *browser)
+{
+    if (!browser->layout && browser->list_area)
+        browser->layout = gtk_widget_create_pango_layout(browser->list_area, nullptr);
+    return browser->layout;
+}
+
+FileBrowserTextExtents FileBrowserMeasureText(FileBrowser *browser, const char *text)
+{
+    FileBrowserTextExtents extents = {0, 0, 0, 0};
+    PangoLayout *layout = browser && text ? FileBrowserLayout(browser) : nullptr;
+    if (!layout)
+        return extents;
+    /* File names need not be UTF-8; Pango takes nothing else. */
+    char *valid = g_utf8_validate(text, -1, nullptr) ? nullptr : g_utf8_make_valid(text, -1);
+    pango_layout_set_text(layout, valid ? valid : text, -1);
+    g_free(valid);
+    PangoRectangle ink, logical;
+    pango_layout_get_pixel_extents(layout, &ink, &logical);
+    extents.width = logical.width;
+    extents.ascent = PANGO_PIXELS(pango_layout_get_baseline(layout));
+    extents.descent = logical.height - extents.ascent;
+    extents.bearing = ink.x;
+    return extents;
+}
+
+void FileBrowserMeasureObject(FileBrowser *browser, FileBrowserObject *object)
+{
+    if (!browser || !object)
+        return;
+    object->type = FileBrowserObjectTypeWithLinkMode(browser, object->path, &object->stat,
+                                                     object->link_mode);
+    FileBrowserIcon *icon = FileBrowserGetIcon(browser, object->type);
+    int icon_width = icon && icon->pixmap ? icon->width : 0;
+    int icon_height = icon && icon->pixmap ? icon->height : 0;
+    if (object->name && FileBrowserLayout(browser)) {
+        FileBrowserTextExtents text = FileBrowserMeasureText(browser, object->name);
+        object->width = (icon_width ? icon_width + 2 : 0) + text.width + 2;
+        object->height = MAX(icon_height, text.ascent + text.descent);
+    } else {
+        object->width = icon_width ? icon_width : 1;
+        object->height = icon_height ? icon_height : 1;
+    }
+}
+
+void FileBrowserPlacementReset(FileBrowser *browser)
+{
+    if (!browser)
+        return;
+    browser->placement.x = 2;
+    browser->placement.y = 2;
+    browser->placement.widest = 0;
+    browser->placement.count = 0;
+    browser->placement.last_widest = 0;
+}
+
+/* Standard: columns top to bottom, left to right; a column ends when another object of the
+ * last one's height would not fit above `height`. Other styles: one column. */
+void FileBrowserPlaceObject(FileBrowser *browser, FileBrowserObject *object, int width,
+                            int height)
+{
+    (void)width;
+    if (!browser || !object)
+        return;
+    FileBrowserPlacement *place = &browser->placement;
+    object->x = place->x;
+    object->y = place->y;
+    if (object->width > place->widest)
+        place->widest = object->width;
+    place->last_widest = place->widest;
+    place->y += object->height + 1;
+    place->count++;
+    if (browser->listing_style == FileBrowserStyleVertical ||
+        browser->listing_style == FileBrowserStyleDetailed) {
+        object->x = 2;
+        return;
+    }
+    if (place->y + object->height > height) {
+        browser->column_rows = MAX(browser->column_rows, place->count);
+        place->x += place->widest + 5;
+        place->y = 2;
+        place->widest = 0;
+        place->count = 0;
+    }
+}
+
+GtkAdjustment *FileBrowserAdjustment(GtkWidget *scrollbar)
+{
+    return scrollbar ? gtk_range_get_adjustment(GTK_RANGE(scrollbar)) : nullptr;
+}
+
+int FileBrowserScrollOffset(GtkWidget *scrollbar)
+{
+    GtkAdjustment *adjustment = FileBrowserAdjustment(scrollbar);
+    return adjustment ? int(adjustment->value) : 0;
+}
+
+void FileBrowserWindowSize(GtkWidget *widget, int *width, int *height)
+{
+    *width = 0;
+    *height = 0;
+    if (widget && widget->window)
+        gdk_drawable_get_size(widget->window, width, height);
+}
+
+/* Showing acts only on a bar that is not on screen and hiding only on one that is; each
+ * returns 1 when it changed something. */
+static int FileBrowserShowBar(GtkWidget *bar)
+{
+    if (!bar || gtk_widget_get_mapped(bar))
+        return 0;
+    gtk_widget_show(bar);
+    return 1;
+}
+
+static int FileBrowserHideBar(GtkWidget *bar)
+{
+    if (!bar || !gtk_widget_get_mapped(bar))
+        return 0;
+    gtk_widget_hide(bar);
+    return 1;
+}
+
+static void FileBrowserSetAdjustment(GtkAdjustment *adjustment, int upper, int step, int page,
+                                     int page_size)
+{
+    adjustment->lower = 0;
+    adjustment->value = 0;
+    adjustment->upper = upper;
+    adjustment->step_increment = step;
+    adjustment->page_increment = page;
+    adjustment->page_size = page_size;
+    gtk_adjustment_changed(adjustment);
+    gtk_adjustment_value_changed(adjustment);
+}
+
+static int FileBrowserNeedsBar(GtkAdjustment *adjustment)
+{
+    return adjustment->upper - adjustment->lower > adjustment->page_size;
+}
+
+int FileBrowserUpdateScrollBars(FileBrowser *browser, int width, int height)
+{
+    if (!browser)
+        return 0;
+    FileBrowserObject *last = FileBrowserGetObject(browser, browser->object_count - 1);
+    int extent_width = last ? last->x + browser->placement.last_widest + 2 : 0;
+    int extent_height = last ? last->y + last->height + 2 : 0;
+    int changed = 0;
+    if (browser->listing_style == FileBrowserStyleVertical ||
+        browser->listing_style == FileBrowserStyleDetailed) {
+        changed |= FileBrowserHideBar(browser->hscrollbar);
+        GtkAdjustment *adjustment = FileBrowserAdjustment(browser->vscrollbar);
+        if (adjustment) {
+            FileBrowserSetAdjustment(adjustment, extent_height, last ? last->height : 0,
+                                     height / 2, height);
+            if (FileBrowserNeedsBar(adjustment))
+                changed |= FileBrowserShowBar(browser->vscrollbar);
+            else
+                changed |= FileBrowserHideBar(browser->vscrollbar);
+        }
+    } else {
+        changed |= FileBrowserHideBar(browser->vscrollbar);
+        changed |= FileBrowserShowBar(browser->hscrollbar);
+        GtkAdjustment *adjustment = FileBrowserAdjustment(browser->hscrollbar);
+        if (adjustment) {
+            FileBrowserSetAdjustment(adjustment, extent_width, width / 4, width / 2, width);
+            if (!FileBrowserNeedsBar(adjustment))
+                changed |= FileBrowserHideBar(browser->hscrollbar);
+        }
+    }
+    return changed;
+}
+
+FileBrowserColumn *FileBrowserAddColumn(FileBrowser *browser, const char *title, int width)
+{
+    if (!browser)
+        return nullptr;
+    FileBrowserColumn **columns =
+        g_try_renew(FileBrowserColumn *, browser->columns, browser->column_count + 1);
+    if (!columns) {
+        FileBrowserClearColumns(browser);
+        return nullptr;
+    }
+    browser->columns = columns;
+    FileBrowserColumn *previous = FileBrowserGetColumn(browser, browser->column_count - 1);
+    FileBrowserColumn *column = g_new0(FileBrowserColumn, 1);
+    column->right = (previous ? previous->right : 0) + width;
+    column->title = g_strdup(title);
+    column->align = FileBrowserAlignLeft;
+    column->flags = FileBrowserColumnEnabled | FileBrowserColumnCanFocus |
+                    FileBrowserColumnCanDefault;
+    columns[browser->column_count++] = column;
+    return column;
+}
+
+FileBrowserColumn *FileBrowserGetColumn(FileBrowser *browser, int index)
+{
+    if (!browser || index < 0 || index >= browser->column_count)
+        return nullptr;
+    return browser->columns[index];
+}
+
+void FileBrowserClearColumns(FileBrowser *browser)
+{
+    if (!browser)
+        return;
+    for (int i = 0; i < browser->column_count; i++) {
+        g_free(browser->columns[i]->title);
+        g_free(browser->columns[i]);
+    }
+    g_free(browser->columns);
+    browser->columns = nullptr;
+    browser->column_count = 0;
+}
+
+void FileBrowserModeText(mode_t mode, char *text)
+{
+    static const char letters[] = "rwxrwxrwx";
+    for (int i = 0; i < 9; i++)
+        text[i] = (mode & (0400 >> i)) ? letters[i] : '-';
+    if (mode & S_ISUID)
+        text[2] = (mode & S_IXUSR) ? 's' : 'S';
+    if (mode & S_ISGID)
+        text[5] = (mode & S_IXGRP) ? 's' : 'S';
+    if (mode & S_ISVTX)
+        text[8] = (mode & S_IXOTH) ? 't' : 'T';
+    text[9] = '\0';
+}
