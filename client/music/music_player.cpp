@@ -92,6 +92,16 @@ int MusicPlayerHalt(MusicPlayer *player)
     return result;
 }
 
+/* FluidSynth's player reports the end two seconds after the last voice has faded out; the
+ * segment has ended as soon as every event is played and no voice sounds. The total is 0
+ * until the player has read the file on the rendering thread. */
+bool MusicPlayerSegmentHasEnded(MusicPlayer *player)
+{
+    int total = fluid_player_get_total_ticks(player->segment);
+    return total > 0 && fluid_player_get_current_tick(player->segment) >= total &&
+           fluid_synth_get_active_voice_count(player->synth) == 0;
+}
+
 /* The folder is the path up to its last '/', else its last '\\', else the whole path; the
  * file name is what follows that separator, else the whole path. */
 void MusicPlayerSplitPath(const char *path, gchar **directory, gchar **name)
@@ -262,7 +272,8 @@ bool DMUtilIsPlaying(MusicPlayer *player)
 {
     if (!player || !player->synth || !player->segment)
         return false;
-    return fluid_player_get_status(player->segment) == FLUID_PLAYER_PLAYING;
+    return fluid_player_get_status(player->segment) == FLUID_PLAYER_PLAYING &&
+           !MusicPlayerSegmentHasEnded(player);
 }
 
 void MusicPlayerStop(MusicPlayer *player)

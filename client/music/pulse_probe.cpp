@@ -28,8 +28,8 @@ bool MusicPulseServerAnswers()
         gint64 deadline = g_get_monotonic_time() + kProbeTimeoutUs;
         while (!MusicPulseContextSettled(context, &ready)) {
             gint64 left = deadline - g_get_monotonic_time();
-            if (left <= 0 || pa_mainloop_prepare(loop, int(left)) < 0 || pa_mainloop_poll(loop) < 0 ||
-                pa_mainloop_dispatch(loop) < 0)
+            if (left <= 0 || pa_mainloop_prepare(loop, int(left)) < 0 ||
+                pa_mainloop_poll(loop) < 0 || pa_mainloop_dispatch(loop) < 0)
                 break;
         }
         pa_context_disconnect(context);
