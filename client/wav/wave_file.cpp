@@ -251,11 +251,13 @@ HRESULT WaveFileOpen(WaveFile *wave, const char *path)
 
 HRESULT WaveFileOpenMemory(WaveFile *wave, const void *data, size_t size)
 {
-    if (!wave || !data)
+    if (!wave)
         return E_INVALIDARG;
     WaveReset(wave);
     if (size == 0)
         return E_FAIL;
+    if (!data)
+        return E_INVALIDARG;
     GBytes *bytes = g_bytes_new(data, size);
     WaveStream *stream = WaveStreamOpenBytes(bytes);
     g_bytes_unref(bytes);
