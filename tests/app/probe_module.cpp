@@ -1,0 +1,101 @@
+/* A GTK module the process tests load into the real program (--gtk-module=...). Once the
+ * window titled "Brelvo" is mapped, its status line (the last label) reads "Ready" and the
+ * main loop runs, or
+ * after five seconds, it writes to the file named by BRELVO_PROBE_OUT the window's X id and
+ * the texts of its prompt bars and labels in tree order, one line each. */
+
+#include <gdk/gdkx.h>
+#include <glib/gstdio.h>
+#include <gtk/gtk.h>
+
+#include <string>
+
+namespace {
+
+gint64 probe_start;
+
+/* The text of the first label or entry among the table's children. */
+std::string ProbeCellText(GtkWidget *table, GType type)
+{
+    std::string text;
+    bool found = false;
+    GList *children = gtk_container_get_children(GTK_CONTAINER(table));
+    for (GList *l = children; l && !found; l = l->next) {
+        GtkWidget *child = GTK_WIDGET(l->data);
+        if (GTK_IS_BOX(child)) {
+            GList *inner = gtk_container_get_children(GTK_CONTAINER(child));
+            if (inner && G_TYPE_CHECK_INSTANCE_TYPE(inner->data, type))
+                child = GTK_WIDGET(inner->data);
+            g_list_free(inner);
+        }
+        if (!G_TYPE_CHECK_INSTANCE_TYPE(child, type))
+            continue;
+        found = true;
+        text = GTK_IS_LABEL(child) ? gtk_label_get_text(GTK_LABEL(child))
+                                   : gtk_entry_get_text(GTK_ENTRY(child));
+    }
+    g_list_free(children);
+    return text;
+}
+
+/* Prompt bars (tables) give "prompt<TAB>label<TAB>entry"; other labels "label<TAB>text". */
+void ProbeCollect(GtkWidget *widget, std::string *lines, std::string *last_label)
+{
+    if (GTK_IS_TABLE(widget)) {
+        *lines += "prompt\t" + ProbeCellText(widget, GTK_TYPE_LABEL) + "\t" +
+                  ProbeCellText(widget, GTK_TYPE_ENTRY) + "\n";
+        return;
+    }
+    if (GTK_IS_LABEL(widget)) {
+        *last_label = gtk_label_get_text(GTK_LABEL(widget));
+        *lines += "label\t" + *last_label + "\n";
+    }
+    if (!GTK_IS_CONTAINER(widget))
+        return;
+    GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList *l = children; l; l = l->next)
+        ProbeCollect(GTK_WIDGET(l->data), lines, last_label);
+    g_list_free(children);
+}
+
+GtkWidget *ProbeMainWindow()
+{
+    GtkWidget *found = nullptr;
+    GList *windows = gtk_window_list_toplevels();
+    for (GList *l = windows; l; l = l->next) {
+        const char *title = gtk_window_get_title(GTK_WINDOW(l->data));
+        if (title && g_str_equal(title, "Brelvo") && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+            found = GTK_WIDGET(l->data);
+    }
+    g_list_free(windows);
+    return found;
+}
+
+gboolean ProbeRun(gpointer)
+{
+    const char *out = g_getenv("BRELVO_PROBE_OUT");
+    if (!out)
+        return FALSE;
+    bool late = g_get_monotonic_time() - probe_start > 5 * G_USEC_PER_SEC;
+    GtkWidget *window = ProbeMainWindow();
+    if (!window)
+        return late ? FALSE : TRUE;
+    std::string lines, last_label;
+    ProbeCollect(window, &lines, &last_label);
+    /* Start-up also pumps events before the main loop runs; wait for the loop itself. */
+    if ((last_label != "Ready" || gtk_main_level() < 1) && !late)
+        return TRUE;
+    lines = "xid\t" + std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(window))) + "\n" + lines;
+    std::string partial = std::string(out) + ".part";
+    if (g_file_set_contents(partial.c_str(), lines.c_str(), -1, nullptr))
+        g_rename(partial.c_str(), out);
+    return FALSE;
+}
+
+} // namespace
+
+extern "C" G_MODULE_EXPORT void gtk_module_init(gint *, gchar ***)
+{
+    probe_start = g_get_monotonic_time();
+    g_timeout_add(20, ProbeRun, nullptr);
+}
