@@ -213,9 +213,7 @@ static void FileBrowserDrawObject(FileBrowser *browser, FileBrowserCanvas *canva
                                   object->height);
 }
 
-/* The text of a column cell of the detailed listing, into `text` (64 bytes); "" when the
- * column shows nothing for the object. */
-static void FileBrowserDetailText(const FileBrowserObject *object, int column, char *text)
+void FileBrowserColumnText(const FileBrowserObject *object, int column, char *text)
 {
     text[0] = '\0';
     int regular = S_ISREG(object->stat.st_mode);
@@ -243,7 +241,7 @@ static void FileBrowserDrawDetails(FileBrowser *browser, FileBrowserCanvas *canv
     GdkGC *gc = canvas->style->text_gc[canvas->state];
     for (int column = 1; column < 4; column++) {
         char text[64];
-        FileBrowserDetailText(object, column, text);
+        FileBrowserColumnText(object, column, text);
         if (!text[0])
             continue;
         int left = browser->columns[column - 1]->right;

@@ -1,0 +1,620 @@
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <string>
+#include <vector>
+
+#include "filebrowser/file_browser_private.h"
+#include "filebrowser/paths.h"
+#include "tests/harness/harness.h"
+
+/* The browser is shown on the test's X server and pointed at directories made in a
+ * temporary folder; input goes through real key and button events. */
+class FileBrowserTest : public testing::Test {
+protected:
+    FileBrowser *browser = nullptr;
+    std::string dir;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(HarnessHaveDisplay()) << "these tests need an X server (DISPLAY)";
+        dir = HarnessTempDir();
+        ASSERT_FALSE(dir.empty());
+        FileBrowserCreate();
+        browser = FileBrowserGet();
+        ASSERT_NE(browser, nullptr);
+        gtk_widget_show(browser->toplevel);
+        ASSERT_TRUE(HarnessRunUntil(
+            [this] { return gtk_widget_get_mapped(browser->list_area) && browser->back_buffer; },
+            3000))
+            << "the browser window did not map";
+    }
+
+    void TearDown() override
+    {
+        if (FileBrowserGet() && GTK_IS_MENU(browser->menu))
+            gtk_menu_popdown(GTK_MENU(browser->menu));
+        FileBrowserDestroy();
+        HarnessRemoveTree(dir);
+    }
+
+    std::string Path(const std::string &name) const
+    {
+        return dir + "/" + name;
+    }
+
+    void Touch(const std::string &name, mode_t mode = 0644)
+    {
+        ASSERT_TRUE(HarnessWriteFile(Path(name), {'x'})) << name;
+        ASSERT_EQ(chmod(Path(name).c_str(), mode), 0) << name;
+    }
+
+    void MakeDir(const std::string &name)
+    {
+        ASSERT_EQ(mkdir(Path(name).c_str(), 0755), 0) << name;
+    }
+
+    void Show(const std::string &path)
+    {
+        FileBrowserSetLocation(browser, path.c_str());
+        HarnessRunFor(30);
+    }
+
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < browser->object_count; i++)
+            names.push_back(browser->objects[i]->name);
+        return names;
+    }
+
+    std::vector<int> Selection() const
+    {
+        std::vector<int> indices;
+        for (GList *node = browser->selection; node; node = node->next)
+            indices.push_back(GPOINTER_TO_INT(node->data));
+        return indices;
+    }
+
+    /* A click on the middle of an object as it is on screen. */
+    void ClickObject(int index, guint button = 1, GdkModifierType mods = GdkModifierType(0))
+    {
+        FileBrowserObject *object = FileBrowserGetObject(browser, index);
+        ASSERT_NE(object, nullptr) << index;
+        int x = object->x + object->width / 2 - FileBrowserScrollOffset(browser->hscrollbar);
+        int y = object->y + object->height / 2 - FileBrowserScrollOffset(browser->vscrollbar);
+        if (browser->listing_style == FileBrowserStyleStandard)
+            y = object->y + object->height / 2;
+        else
+            x = object->x + object->width / 2;
+        ASSERT_TRUE(HarnessClick(browser->list_area, x, y, button, mods));
+    }
+
+    std::string EntryText() const
+    {
+        return HarnessText(browser->name_entry);
+    }
+
+    void FocusList()
+    {
+        gtk_widget_grab_focus(browser->list_area);
+        HarnessRunFor(30);
+    }
+};
+
+TEST_F(FileBrowserTest, DirectoriesFirstThenFilesInByteOrder)
+{
+    for (const char *name : {"b", "B", "a"})
+        Touch(name);
+    MakeDir("z");
+    Show(dir);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"z", "B", "a", "b"}));
+}
+
+TEST_F(FileBrowserTest, TypeFilterMatchesNameEndingsAndKeepsDirectories)
+{
+    for (const char *name : {"x.Wav", "x.wave", "y.mid", "readme"})
+        Touch(name);
+    MakeDir("sub.txt");
+    Show(dir);
+    struct {
+        const char *pattern;
+        std::vector<std::string> names;
+    } cases[] = {
+        {".wav .voc .mid", {"sub.txt", "x.Wav", "y.mid"}},
+        {"*.*", {"sub.txt", "readme", "x.Wav", "x.wave", "y.mid"}},
+        {"*", {"sub.txt", "readme", "x.Wav", "x.wave", "y.mid"}},
+        {"*.wav", {"sub.txt"}},
+        {" \t ", {"sub.txt"}},
+        {"ME", {"sub.txt", "readme"}},
+    };
+    for (const auto &c : cases) {
+        FileBrowserListDirectory(browser, c.pattern);
+        EXPECT_EQ(Names(), c.names) << "pattern \"" << c.pattern << "\"";
+    }
+}
+
+TEST_F(FileBrowserTest, ObjectTypes)
+{
+    int drive_count = 0;
+    browser->drives = FileBrowserListDrives(&drive_count);
+    browser->drive_count = drive_count;
+    ASSERT_GE(drive_count, 1);
+    EXPECT_STREQ(browser->drives[0], "/");
+    MakeDir("dir");
+    Touch("readme.txt");
+    Touch("setup.EXE");
+    Touch("tool", 0755);
+    Touch("target.txt");
+    ASSERT_EQ(symlink("target.txt", Path("link").c_str()), 0);
+    ASSERT_EQ(symlink("dir", Path("dirlink").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", Path("dangling").c_str()), 0);
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+    struct {
+        std::string path;
+        int type;
+    } cases[] = {
+        {"/", FileBrowserTypeDrive},
+        {Path("dir"), FileBrowserTypeDirectory},
+        {Path("readme.txt"), FileBrowserTypeFile},
+        {Path("setup.EXE"), FileBrowserTypeExecutable},
+        {Path("tool"), FileBrowserTypeExecutable},
+        {Path("link"), FileBrowserTypeLink},
+        {Path("dirlink"), FileBrowserTypeDirectory},
+        {Path("dangling"), FileBrowserTypeLink},
+        {Path("fifo"), FileBrowserTypePipe},
+        {"/dev/null", FileBrowserTypeCharDevice},
+    };
+    for (const auto &c : cases) {
+        struct stat status = {};
+        stat(c.path.c_str(), &status);
+        EXPECT_EQ(FileBrowserObjectType(browser, c.path.c_str(), &status), c.type) << c.path;
+    }
+    Show(dir);
+    for (int i = 0; i < browser->object_count; i++) {
+        if (!strcmp(browser->objects[i]->name, "fifo")) {
+            EXPECT_EQ(browser->objects[i]->type, FileBrowserTypePipe);
+        }
+    }
+}
+
+TEST_F(FileBrowserTest, SetLocationNormalisesThePath)
+{
+    MakeDir("dir");
+    MakeDir("dir/sub");
+    Touch("dir/file.txt");
+    std::string home = g_get_home_dir();
+    struct {
+        std::string from; /* empty: keep the location */
+        std::string request;
+        std::string stored;
+    } cases[] = {
+        {"", dir + "/dir//", dir + "/dir"},
+        {"", dir + "/dir/file.txt", dir + "/dir"},
+        {"", dir + "/dir/gone/deeper", dir + "/dir/gone"},
+        {"", "~", home},
+        {dir + "/dir", ".", dir + "/dir"},
+        {dir + "/dir/sub", "..", dir + "/dir"},
+        {dir + "/dir", "sub", dir + "/dir/sub"},
+        {"", "/", "/"},
+    };
+    for (const auto &c : cases) {
+        if (!c.from.empty())
+            Show(c.from);
+        Show(c.request);
+        ASSERT_NE(browser->location, nullptr) << c.request;
+        EXPECT_EQ(std::string(browser->location), c.stored) << "request \"" << c.request << "\"";
+    }
+}
+
+TEST_F(FileBrowserTest, StandardListingFillsColumnsOfTheListHeight)
+{
+    ASSERT_EQ(browser->list_area->allocation.height, 150) << "the list is not at its own size";
+    for (int i = 0; i < 10; i++)
+        Touch("f" + std::to_string(i));
+    Show(dir);
+    ASSERT_EQ(browser->object_count, 10);
+    int widest = 0;
+    for (int i = 0; i < 7; i++) {
+        FileBrowserObject *object = browser->objects[i];
+        EXPECT_EQ(object->height, 20);
+        EXPECT_EQ(object->x, 2);
+        EXPECT_EQ(object->y, 2 + 21 * i) << i;
+        widest = MAX(widest, object->width);
+    }
+    EXPECT_EQ(browser->objects[7]->x, 2 + widest + 5);
+    EXPECT_EQ(browser->objects[7]->y, 2);
+    EXPECT_EQ(browser->column_rows, 7);
+
+    FileBrowserSetListingStyle(browser, FileBrowserStyleVertical);
+    GtkAdjustment *vertical = FileBrowserAdjustment(browser->vscrollbar);
+    EXPECT_EQ(int(vertical->upper), 213);
+    EXPECT_EQ(browser->objects[9]->y, 2 + 9 * 21);
+}
+
+TEST_F(FileBrowserTest, ListingToggleSwitchesStyleAndHeadings)
+{
+    Touch("a");
+    Show(dir);
+    EXPECT_FALSE(gtk_widget_get_visible(browser->header_area));
+    gtk_button_clicked(GTK_BUTTON(browser->detailed_toggle));
+    HarnessRunFor(50);
+    EXPECT_EQ(browser->listing_style, FileBrowserStyleDetailed);
+    EXPECT_TRUE(gtk_widget_get_mapped(browser->header_area));
+    EXPECT_FALSE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(browser->standard_toggle)));
+    ASSERT_EQ(browser->column_count, 4);
+    const char *titles[] = {"Name", "Size", "Permissions", "Last Modified"};
+    int rights[] = {145, 215, 293, 453};
+    for (int i = 0; i < 4; i++) {
+        EXPECT_STREQ(browser->columns[i]->title, titles[i]);
+        EXPECT_EQ(browser->columns[i]->right, rights[i]);
+    }
+    EXPECT_EQ(browser->columns[1]->align, FileBrowserAlignRight);
+
+    /* Pressing the active toggle keeps it pressed and lists nothing anew. */
+    FileBrowserObject *before = browser->objects[0];
+    gtk_button_clicked(GTK_BUTTON(browser->detailed_toggle));
+    EXPECT_TRUE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(browser->detailed_toggle)));
+    EXPECT_EQ(browser->objects[0], before);
+
+    gtk_button_clicked(GTK_BUTTON(browser->standard_toggle));
+    HarnessRunFor(50);
+    EXPECT_EQ(browser->listing_style, FileBrowserStyleStandard);
+    EXPECT_FALSE(gtk_widget_get_visible(browser->header_area));
+    EXPECT_FALSE(gtk_widget_get_visible(browser->vertical_toggle));
+}
+
+TEST_F(FileBrowserTest, DraggingAHeadingBoundaryMovesTheColumnsRightOfIt)
+{
+    FileBrowserSetListingStyle(browser, FileBrowserStyleDetailed);
+    HarnessRunFor(50);
+    struct {
+        int to;
+        std::vector<int> rights;
+    } cases[] = {
+        {245, {145, 245, 323, 483}},
+        {100, {145, 145, 223, 383}},
+    };
+    for (const auto &c : cases) {
+        FileBrowserSetListingStyle(browser, FileBrowserStyleStandard);
+        FileBrowserSetListingStyle(browser, FileBrowserStyleDetailed);
+        HarnessRunFor(50);
+        ASSERT_TRUE(HarnessButtonPress(browser->header_area, 215, 10));
+        EXPECT_EQ(browser->columns[1]->dragging, 1);
+        EXPECT_EQ(browser->columns[2]->flags & FileBrowserColumnPressed, 0)
+            << "a press at a boundary marks no heading";
+        HarnessPointerTo(browser->header_area, c.to, 10);
+        ASSERT_TRUE(HarnessButtonRelease(browser->header_area, c.to, 10));
+        std::vector<int> rights;
+        for (int i = 0; i < browser->column_count; i++)
+            rights.push_back(browser->columns[i]->right);
+        EXPECT_EQ(rights, c.rights) << "drag to " << c.to;
+    }
+}
+
+class FileBrowserSelectionTest : public FileBrowserTest {
+protected:
+    void SetUp() override
+    {
+        FileBrowserTest::SetUp();
+        for (int i = 0; i < 12; i++)
+            Touch(std::string("f") + char('a' + i));
+        Show(dir);
+        ASSERT_EQ(browser->object_count, 12);
+        ASSERT_GT(browser->column_rows, 0);
+        FocusList();
+    }
+};
+
+TEST_F(FileBrowserSelectionTest, ShiftClickAppendsTheRangeFromTheLastSelected)
+{
+    ClickObject(2);
+    ClickObject(5, 1, GDK_SHIFT_MASK);
+    EXPECT_EQ(Selection(), (std::vector<int>{2, 5, 4, 3}));
+    ClickObject(8, 1, GDK_SHIFT_MASK);
+    EXPECT_EQ(Selection(), (std::vector<int>{2, 5, 4, 3, 8, 7, 6}));
+    EXPECT_EQ(browser->focus_index, 8);
+    EXPECT_EQ(EntryText(), "fc,ff,fe,fd,fi,fh,fg");
+}
+
+TEST_F(FileBrowserSelectionTest, ControlClickTogglesAndTheEntryKeepsSelectionOrder)
+{
+    ClickObject(4);
+    ClickObject(1, 1, GDK_CONTROL_MASK);
+    ClickObject(7, 1, GDK_CONTROL_MASK);
+    EXPECT_EQ(EntryText(), "fe,fb,fh");
+    ClickObject(1, 1, GDK_CONTROL_MASK);
+    EXPECT_EQ(Selection(), (std::vector<int>{4, 7}));
+    EXPECT_EQ(EntryText(), "fe,fh");
+    EXPECT_EQ(browser->focus_index, 1);
+}
+
+TEST_F(FileBrowserSelectionTest, PlainClickOnEmptySpaceClearsTheSelection)
+{
+    ClickObject(3);
+    ClickObject(4, 1, GDK_CONTROL_MASK);
+    int x = browser->list_area->allocation.width - 3;
+    int y = browser->list_area->allocation.height - 3;
+    ASSERT_EQ(FileBrowserHitTest(browser, x, y), -1);
+    ASSERT_TRUE(HarnessClick(browser->list_area, x, y, 1, GDK_CONTROL_MASK));
+    EXPECT_EQ(Selection(), (std::vector<int>{3, 4})) << "Control-click on nothing changes nothing";
+    ASSERT_TRUE(HarnessClick(browser->list_area, x, y));
+    EXPECT_TRUE(Selection().empty());
+    EXPECT_EQ(browser->focus_index, -1);
+    EXPECT_EQ(EntryText(), "");
+}
+
+TEST_F(FileBrowserSelectionTest, RightClickOnAnUnselectedObjectSelectsOnlyIt)
+{
+    ClickObject(0);
+    ClickObject(1, 1, GDK_CONTROL_MASK);
+    ClickObject(2, 1, GDK_CONTROL_MASK);
+    ClickObject(6, 3);
+    EXPECT_EQ(Selection(), (std::vector<int>{6}));
+    EXPECT_EQ(browser->focus_index, 6);
+    EXPECT_TRUE(HarnessRunUntil([this] { return gtk_widget_get_mapped(browser->menu); }, 2000))
+        << "the menu did not pop up";
+}
+
+TEST_F(FileBrowserSelectionTest, CursorKeysMoveTheFocusInTheStandardListing)
+{
+    int rows = browser->column_rows;
+    int last = browser->object_count - 1;
+    ASSERT_LT(rows, last);
+    struct {
+        int from;
+        guint key;
+        int to;
+    } cases[] = {
+        {-1, GDK_Down, 0},     {0, GDK_Up, 0},       {3, GDK_Up, 2},
+        {rows - 1, GDK_Left, 0}, {3, GDK_Right, 3 + rows}, {last - 1, GDK_Right, last},
+        {last, GDK_Down, last}, {rows, GDK_KP_Left, 0},
+    };
+    for (const auto &c : cases) {
+        browser->focus_index = c.from;
+        ASSERT_TRUE(HarnessKeyTap(browser->list_area, c.key));
+        EXPECT_EQ(browser->focus_index, c.to) << "from " << c.from << " key " << c.key;
+    }
+    EXPECT_TRUE(Selection().empty()) << "moving the focus selects nothing";
+    browser->focus_index = 5;
+    ASSERT_TRUE(HarnessKeyTap(browser->list_area, GDK_space));
+    EXPECT_EQ(Selection(), (std::vector<int>{5}));
+    EXPECT_EQ(EntryText(), "ff");
+}
+
+TEST_F(FileBrowserSelectionTest, MenuShortcutsSelectAllUnselectAndInvert)
+{
+    ClickObject(1);
+    ASSERT_TRUE(HarnessKeyTap(browser->list_area, GDK_i, GDK_CONTROL_MASK));
+    std::vector<int> inverted = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    EXPECT_EQ(Selection(), inverted);
+    ASSERT_TRUE(HarnessKeyTap(browser->list_area, GDK_u, GDK_CONTROL_MASK));
+    EXPECT_TRUE(Selection().empty());
+    ASSERT_TRUE(HarnessKeyTap(browser->list_area, GDK_a, GDK_CONTROL_MASK));
+    EXPECT_EQ(int(Selection().size()), 12);
+    EXPECT_EQ(browser->focus_index, 1) << "selecting never moves the focus";
+}
+
+TEST_F(FileBrowserSelectionTest, TypingInTheNameEntryIsNotTakenByShortcuts)
+{
+    std::string location = browser->location;
+    gtk_widget_grab_focus(browser->name_entry);
+    gtk_entry_set_text(GTK_ENTRY(browser->name_entry), "ab");
+    gtk_editable_set_position(GTK_EDITABLE(browser->name_entry), -1);
+    ASSERT_TRUE(HarnessKeyTap(browser->name_entry, GDK_BackSpace));
+    EXPECT_EQ(EntryText(), "a");
+    EXPECT_EQ(std::string(browser->location), location) << "BackSpace went to the parent";
+    FocusList();
+    ASSERT_TRUE(HarnessKeyTap(browser->list_area, GDK_BackSpace));
+    EXPECT_EQ(std::string(browser->location), std::string(PathParent(location.c_str())));
+}
+
+/* ---- Drag and drop ---- */
+
+static GtkSelectionData *NewSelection(const char *target)
+{
+    GtkSelectionData *selection = g_new0(GtkSelectionData, 1);
+    selection->selection = GDK_SELECTION_PRIMARY;
+    selection->target = gdk_atom_intern(target, FALSE);
+    selection->length = -1;
+    return selection;
+}
+
+static void FreeSelection(GtkSelectionData *selection)
+{
+    g_free(selection->data);
+    g_free(selection);
+}
+
+static GdkDragContext *NewContext()
+{
+    GdkDragContext *context = gdk_drag_context_new();
+    context->protocol = GDK_DRAG_PROTO_LOCAL;
+    context->actions = GDK_ACTION_COPY;
+    context->action = GDK_ACTION_COPY;
+    return context;
+}
+
+static std::string DragData(GtkWidget *widget, const char *target, guint info)
+{
+    GdkDragContext *context = NewContext();
+    GtkSelectionData *selection = NewSelection(target);
+    g_signal_emit_by_name(widget, "drag-data-get", context, selection, info, 0u);
+    std::string data = selection->length > 0
+                           ? std::string(reinterpret_cast<char *>(selection->data),
+                                         selection->length)
+                           : std::string();
+    FreeSelection(selection);
+    g_object_unref(context);
+    return data;
+}
+
+static void Drop(GtkWidget *widget, const char *target, guint info, const std::string &bytes)
+{
+    GdkDragContext *context = NewContext();
+    GtkSelectionData *selection = NewSelection(target);
+    selection->type = selection->target;
+    selection->format = 8;
+    selection->length = int(bytes.size());
+    selection->data = static_cast<guchar *>(g_malloc(bytes.size() + 1));
+    memcpy(selection->data, bytes.data(), bytes.size());
+    selection->data[bytes.size()] = 0;
+    g_signal_emit_by_name(widget, "drag-data-received", context, 0, 0, selection, info, 0u);
+    FreeSelection(selection);
+    g_object_unref(context);
+    HarnessRunFor(20);
+}
+
+TEST_F(FileBrowserSelectionTest, DragOffersTheSelectionInSelectionOrder)
+{
+    ClickObject(3);
+    ClickObject(1, 1, GDK_CONTROL_MASK);
+    std::string items = "file://" + Path("fd") + '\0' + "file://" + Path("fb") + '\0';
+    EXPECT_EQ(DragData(browser->list_area, "text/plain", 0), items);
+    EXPECT_EQ(DragData(browser->list_area, "STRING", 2), items);
+    char *first = g_filename_to_uri(Path("fd").c_str(), nullptr, nullptr);
+    char *second = g_filename_to_uri(Path("fb").c_str(), nullptr, nullptr);
+    EXPECT_EQ(DragData(browser->list_area, "text/uri-list", 1),
+              std::string(first) + "\r\n" + second + "\r\n");
+    g_free(first);
+    g_free(second);
+    ClickObject(1, 1, GDK_CONTROL_MASK);
+    ClickObject(3, 1, GDK_CONTROL_MASK);
+    EXPECT_EQ(DragData(browser->list_area, "text/plain", 0), std::string("Error", 6));
+}
+
+TEST_F(FileBrowserTest, DropsChangeTheLocationOrFillTheNameEntry)
+{
+    MakeDir("one");
+    MakeDir("two");
+    Touch("a b.wav");
+    Show(dir);
+    std::string one = Path("one");
+    Drop(browser->list_area, "text/plain", 0, "file://" + one + '\0');
+    EXPECT_EQ(std::string(browser->location), one);
+
+    Drop(browser->list_area, "STRING", 2,
+         "file://" + Path("one") + '\0' + '\0' + "FILE://" + Path("two") + '\0' + "file:x" +
+             '\0');
+    EXPECT_EQ(std::string(browser->location), one) << "two directories do not change it";
+    EXPECT_EQ(EntryText(), Path("one") + "," + Path("two"));
+
+    std::string uris = "file://" + dir + "/a%20b.wav\r\n# comment\r\nfile://" + dir + "/two\r\n";
+    Drop(browser->name_entry, "text/uri-list", 1, uris);
+    EXPECT_EQ(EntryText(), Path("a b.wav") + "," + Path("two"));
+    Drop(browser->list_area, "text/uri-list", 1, "file://" + dir + "/two\r\n");
+    EXPECT_EQ(std::string(browser->location), Path("two"));
+}
+
+/* ---- Scrolling, location list, busy cursor, details ---- */
+
+TEST_F(FileBrowserTest, RefreshKeepsTheScrollPosition)
+{
+    for (int i = 0; i < 120; i++)
+        Touch("file" + std::to_string(1000 + i));
+    Show(dir);
+    GtkAdjustment *horizontal = FileBrowserAdjustment(browser->hscrollbar);
+    ASSERT_GT(horizontal->upper, horizontal->page_size * 2);
+    FocusList();
+    ASSERT_TRUE(HarnessKeyTap(browser->list_area, GDK_Page_Down));
+    int value = int(horizontal->value);
+    EXPECT_EQ(value, int(horizontal->page_increment));
+    FileBrowserRefresh(nullptr, browser);
+    EXPECT_EQ(int(horizontal->value), value);
+    EXPECT_LT(FileBrowserDrawnCount(), browser->object_count) << "only visible objects draw";
+    EXPECT_GT(FileBrowserDrawnCount(), 0);
+
+    for (int i = 0; i < 110; i++)
+        unlink(Path("file" + std::to_string(1000 + i)).c_str());
+    horizontal->value = horizontal->upper - horizontal->page_size;
+    FileBrowserRefresh(nullptr, browser);
+    EXPECT_EQ(horizontal->value, MAX(horizontal->upper - horizontal->page_size, 0.0));
+}
+
+TEST_F(FileBrowserTest, LocationListHoldsTheAncestorsWithShortTexts)
+{
+    MakeDir("a-rather-long-directory-name");
+    std::string deep = Path("a-rather-long-directory-name");
+    Show(deep);
+    GtkCList *clist = GTK_CLIST(browser->location_list->clist);
+    std::vector<std::string> paths;
+    for (std::string p = deep; !p.empty(); p = p.substr(0, p.rfind('/')))
+        paths.push_back(p);
+    paths.push_back("/");
+    ASSERT_GE(clist->rows, int(paths.size()));
+    for (size_t i = 0; i < paths.size(); i++) {
+        gchar *text = nullptr;
+        guint8 spacing = 0;
+        GdkPixmap *pixmap = nullptr;
+        GdkBitmap *mask = nullptr;
+        gtk_clist_get_pixtext(clist, int(i), 0, &text, &spacing, &pixmap, &mask);
+        std::string expected =
+            paths[i].size() <= 25 ? paths[i] : "..." + paths[i].substr(paths[i].size() - 22);
+        EXPECT_EQ(std::string(text ? text : ""), expected) << i;
+        EXPECT_EQ(std::string(static_cast<char *>(gtk_clist_get_row_data(clist, int(i)))),
+                  paths[i]);
+    }
+}
+
+TEST_F(FileBrowserTest, NestedBusySectionsKeepTheWatchCursor)
+{
+    GdkWindow *window = browser->toplevel->window;
+    FileBrowserSetBusy(browser, 1);
+    FileBrowserSetBusy(browser, 1);
+    FileBrowserSetBusy(browser, 0);
+    EXPECT_EQ(gdk_window_get_cursor(window), browser->busy_cursor);
+    FileBrowserSetBusy(browser, 0);
+    EXPECT_EQ(gdk_window_get_cursor(window), nullptr);
+    FileBrowserSetBusy(browser, 0);
+    EXPECT_EQ(browser->busy_count, 0);
+}
+
+TEST_F(FileBrowserTest, DetailedColumnsShowRealModeBitsAndUndefinedTimes)
+{
+    Touch("old", 0640);
+    struct utimbuf times = {0, 0};
+    ASSERT_EQ(utime(Path("old").c_str(), &times), 0);
+    MakeDir("dir");
+    ASSERT_EQ(chmod(Path("dir").c_str(), 0755), 0);
+    Show(dir);
+    ASSERT_EQ(browser->object_count, 2);
+    char text[64];
+    FileBrowserColumnText(browser->objects[0], 1, text);
+    EXPECT_STREQ(text, "") << "a directory has no size";
+    FileBrowserColumnText(browser->objects[0], 2, text);
+    EXPECT_STREQ(text, "rwxr-xr-x");
+    FileBrowserColumnText(browser->objects[0], 3, text);
+    EXPECT_STREQ(text, "");
+    FileBrowserColumnText(browser->objects[1], 1, text);
+    EXPECT_STREQ(text, "1");
+    FileBrowserColumnText(browser->objects[1], 2, text);
+    EXPECT_STREQ(text, "rw-r-----");
+    FileBrowserColumnText(browser->objects[1], 3, text);
+    EXPECT_STREQ(text, "*undefined*");
+}
+
+TEST_F(FileBrowserTest, ScreenshotsOfStandardAndDetailedListings)
+{
+    MakeDir("music");
+    MakeDir("samples");
+    for (const char *name : {"chime.wav", "loop.mid", "notes.txt", "setup.exe", "voice.voc"})
+        Touch(name);
+    Touch("run.sh", 0755);
+    ASSERT_EQ(symlink("notes.txt", Path("link").c_str()), 0);
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
+    Show(dir);
+    FocusList();
+    ClickObject(2);
+    HarnessRunFor(100);
+    EXPECT_TRUE(HarnessScreenshot(browser->toplevel, "filebrowser-standard.png"));
+    FileBrowserSetListingStyle(browser, FileBrowserStyleDetailed);
+    HarnessRunFor(100);
+    ClickObject(3);
+    HarnessRunFor(100);
+    EXPECT_TRUE(HarnessScreenshot(browser->toplevel, "filebrowser-detailed.png"));
+}
