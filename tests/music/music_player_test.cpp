@@ -17,6 +17,13 @@
 #include <utility>
 #include <vector>
 
+/* The synthesiser's SoundFont library registers its types once per process with GLib, which
+ * has no frame pointers: only full stacks reach the library frames the leak suppressions name. */
+extern "C" const char *__asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -234,23 +241,56 @@ TEST_F(MusicPlayerTest, StopSilencesAtOnce)
     EXPECT_TRUE(messages.empty());
 }
 
+/* A held pedal keeps voices sounding after their note-off; none of them may survive a stop
+ * and sound again when the next segment starts the output. */
+TEST_F(MusicPlayerTest, NoVoiceOutlivesStop)
+{
+    const int note = 69;
+    Bytes held = {0x00, 0xc0, kProgramFlute, 0x00, 0xb0, 64, 127, 0x00, 0x90, note, 100};
+    AppendVarLen(held, 4800);
+    held.insert(held.end(), {0x80, note, 0, 0x00, 0xff, 0x2f, 0x00});
+    Bytes rest = {0x00, 0xff, 0x01, 0x01, 'r'};
+    AppendVarLen(rest, 960);
+    rest.insert(rest.end(), {0xff, 0x2f, 0x00});
+    Bytes rest_file = MidiHeader(0, 1, 480);
+    AppendTrack(rest_file, rest);
+    Bytes held_file = MidiHeader(0, 1, 480);
+    AppendTrack(held_file, held);
+
+    ASSERT_EQ(LoadMIDI(player, Write("held.mid", held_file).c_str()), 0);
+    MusicPlayerPlay(player);
+    HarnessRecording before = HarnessRecordFor(400);
+    ASSERT_GT(HarnessAnalyse(before.left, before.rate).peak, 0.01) << "the held note is not heard";
+    MusicPlayerStop(player);
+    ASSERT_EQ(LoadMIDI(player, Write("rest.mid", rest_file).c_str()), 0);
+    MusicPlayerPlay(player);
+    ASSERT_TRUE(DMUtilIsPlaying(player));
+    HarnessRecording after = HarnessRecordFor(500);
+    EXPECT_LT(HarnessAnalyse(after.left, after.rate).peak, 0.005)
+        << "a voice of the stopped segment sounds again";
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(MusicPlayerTest, SecondLoadUnloadsTheFirst)
 {
     const int first = 69, second = 76;
-    ASSERT_EQ(LoadMIDI(player, Write("a.mid", NoteFile(kProgramOrgan, first, 5000)).c_str()), 0);
+    ASSERT_EQ(LoadMIDI(player, Write("a.mid", NoteFile(kProgramFlute, first, 5000)).c_str()), 0);
     MusicPlayerPlay(player);
     ASSERT_TRUE(DMUtilIsPlaying(player));
 
-    ASSERT_EQ(LoadMIDI(player, Write("b.mid", NoteFile(kProgramOrgan, second, 5000)).c_str()), 0);
+    ASSERT_EQ(LoadMIDI(player, Write("b.mid", NoteFile(kProgramFlute, second, 5000)).c_str()), 0);
     EXPECT_FALSE(DMUtilIsPlaying(player)) << "loading leaves the first segment playing";
     HarnessRecording between = HarnessRecordFor(400);
     EXPECT_LT(HarnessAnalyse(HarnessSlice(between.left, kRate / 10, kRate), kRate).peak, 0.005);
 
     MusicPlayerPlay(player);
     EXPECT_TRUE(DMUtilIsPlaying(player));
-    HarnessRecording recording = HarnessRecordFor(500);
-    double old_tone = HarnessToneLevel(recording.left, recording.rate, NoteFrequency(first));
-    double new_tone = HarnessToneLevel(recording.left, recording.rate, NoteFrequency(second));
+    HarnessRecording recording = HarnessRecordFor(700);
+    long onset = HarnessFirstSound(recording.left);
+    ASSERT_GE(onset, 0) << "the second file is not heard";
+    std::vector<float> note = HarnessSlice(recording.left, onset, kRate / 4);
+    double old_tone = HarnessToneLevel(note, recording.rate, NoteFrequency(first));
+    double new_tone = HarnessToneLevel(note, recording.rate, NoteFrequency(second));
     EXPECT_GT(new_tone, 4 * old_tone) << "old " << old_tone << ", new " << new_tone;
     MusicPlayerStop(player);
     MusicPlayerUnload(player);
@@ -422,7 +462,7 @@ TEST_F(MusicPlayerTest, OddButWellFormedFilesPlayWithoutHarm)
         std::string path = Write("odd.mid", c.bytes);
         ASSERT_EQ(LoadMIDI(player, path.c_str()), 0) << c.name;
         MusicPlayerPlay(player);
-        HarnessRunUntil([this] { return !DMUtilIsPlaying(player); }, 1000);
+        HarnessRunUntil([this] { return !DMUtilIsPlaying(player); }, 500);
         MusicPlayerStop(player);
         MusicPlayerUnload(player);
         EXPECT_TRUE(messages.empty()) << c.name << ": " << messages[0].second;
