@@ -535,7 +535,10 @@ static void FileBrowserBuildMenu(FileBrowser *browser)
         {GUIMenuItemKindEntry, nullptr, "Invert Selection", GDK_i, GDK_CONTROL_MASK,
          FileBrowserInvertSelection},
     };
+    /* The menu belongs to no container; the browser holds it by a reference of its own. */
     browser->menu = GUIMenuNew();
+    if (browser->menu)
+        g_object_ref_sink(browser->menu);
     for (const Entry &entry : entries)
         GUIMenuAppend(browser->menu, entry.kind, browser->accel_group, entry.icon, entry.text,
                       entry.key, entry.mods, nullptr, browser, entry.handler);
@@ -728,8 +731,12 @@ static void FileBrowserFreeData(FileBrowser *browser)
 
 static void FileBrowserDestroyWidgets(FileBrowser *browser)
 {
+    GtkWidget *menu = browser->menu;
+    FileBrowserDestroyWidget(&browser->menu);
+    if (menu)
+        g_object_unref(menu);
     GtkWidget **widgets[] = {
-        &browser->menu,           &browser->location_area,
+        &browser->location_area,
         &browser->location_button, &browser->parent_button,
         &browser->new_directory_button, &browser->rename_button,
         &browser->refresh_button, &browser->standard_toggle,
