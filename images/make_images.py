@@ -198,34 +198,47 @@ def stop():
     return render(14, 14, [(rect(2.5, 2.5, 11.5, 11.5), flat(BLACK))])
 
 
+def arrow_head(cx, cy, r, a, size):
+    """A triangle on the circle (cx, cy, r) at angle a, pointing along increasing angles."""
+    px, py = cx + r * math.cos(a), cy + r * math.sin(a)
+    tx, ty = -math.sin(a), math.cos(a)
+    nx, ny = math.cos(a), math.sin(a)
+    back = 0.4 * size
+    return polygon([(px + size * tx, py + size * ty),
+                    (px - back * tx + size * nx, py - back * ty + size * ny),
+                    (px - back * tx - size * nx, py - back * ty - size * ny)])
+
+
 def repeat():
-    arcs = union(ring(7, 7, 3.4, 5.2, -math.pi, -0.35), ring(7, 7, 3.4, 5.2, 0.0, math.pi - 0.35))
-    heads = union(polygon([(9.6, 1.2), (13.8, 6.4), (9.0, 6.8)]),
-                  polygon([(4.4, 12.8), (0.2, 7.6), (5.0, 7.2)]))
-    return render(14, 14, [(union(arcs, heads), flat(BLACK))])
+    top = ring(7, 7, 3.2, 5.0, -math.pi + 0.35, -0.75)
+    bottom = ring(7, 7, 3.2, 5.0, 0.35, math.pi - 0.75)
+    heads = union(arrow_head(7, 7, 4.1, -0.75, 2.6), arrow_head(7, 7, 4.1, math.pi - 0.75, 2.6))
+    return render(14, 14, [(union(top, bottom, heads), flat(BLACK))])
 
 
 def sample_rate():
-    points = [(1 + i * 0.25, 10 - 7 * math.sin((i * 0.25) * math.pi / 4.5)
-               * math.exp(-((i * 0.25 - 9) / 7.0) ** 2)) for i in range(73)]
+    def wave(x):
+        return 10 - 5.5 * math.cos((x - 10) * 2 * math.pi / 8.0)
+    points = [(1.5 + i * 0.25, wave(1.5 + i * 0.25)) for i in range(69)]
     return render(20, 20, [
-        (rect(1, 9.6, 19, 10.4), flat((40, 100, 40))),
-        (stroke(points, 1.8), vertical((120, 230, 100), (20, 140, 30), 3, 17)),
+        (stroke(points, 1.9), vertical((110, 225, 90), (20, 140, 30), 4, 16)),
     ])
 
 
 def volume_left():
-    body = polygon([(18, 2), (18, 18), (12, 13), (8, 13), (8, 7), (12, 7)])
-    box = rect(8, 7, 12, 13)
-    waves = union(ring(8, 10, 3.5, 4.7, math.pi - 0.75, math.pi),
-                  ring(8, 10, 3.5, 4.7, -math.pi, -math.pi + 0.75),
-                  ring(8, 10, 6.2, 7.4, math.pi - 0.8, math.pi),
-                  ring(8, 10, 6.2, 7.4, -math.pi, -math.pi + 0.8))
+    """A loudspeaker facing left: magnet on the right, cone opening to the left, waves."""
+    cone = polygon([(15, 7.5), (10, 3), (10, 17), (15, 12.5)])
+    magnet = rect(15, 7.5, 19, 12.5)
+    outline = polygon([(19.7, 6.8), (15.3, 6.8), (9.3, 1.6), (9.3, 18.4), (15.3, 13.2),
+                       (19.7, 13.2)])
+    waves = union(ring(10, 10, 3.0, 4.5, math.pi - 0.75, math.pi),
+                  ring(10, 10, 3.0, 4.5, -math.pi, -math.pi + 0.75),
+                  ring(10, 10, 6.3, 7.8, math.pi - 0.8, math.pi),
+                  ring(10, 10, 6.3, 7.8, -math.pi, -math.pi + 0.8))
     return render(20, 20, [
-        (polygon([(18.8, 0.9), (18.8, 19.1), (11.7, 13.8), (7.2, 13.8), (7.2, 6.2),
-                  (11.7, 6.2)]), flat((30, 30, 40))),
-        (body, vertical((190, 196, 214), (90, 98, 124), 2, 18)),
-        (box, vertical((120, 126, 150), (60, 64, 84), 7, 13)),
+        (outline, flat((30, 30, 40))),
+        (cone, vertical((200, 206, 224), (96, 104, 130), 2, 18)),
+        (magnet, vertical((120, 126, 150), (60, 64, 84), 7, 13)),
         (waves, flat((40, 90, 200))),
     ])
 
