@@ -60,19 +60,27 @@ bool MusicPlayerLoadSoundFont(MusicPlayer *player)
     return false;
 }
 
-/* FluidSynth's pulseaudio driver is preferred whenever a Pulse server answers; otherwise
- * the driver FluidSynth picks by default. */
-void MusicPlayerChooseDriver(MusicPlayer *player)
-{
-    if (MusicPulseServerAnswers())
-        fluid_settings_setstr(player->settings, "audio.driver", "pulseaudio");
-}
-
 bool MusicPlayerStartDriver(MusicPlayer *player)
 {
     if (!player->driver)
         player->driver = new_fluid_audio_driver(player->settings, player->synth);
     return player->driver != nullptr;
+}
+
+/* Proves that output works with FluidSynth's pulseaudio driver when a Pulse server answers,
+ * else (or when that driver fails) with the driver FluidSynth picks by default. The choice
+ * stays in the settings for every later start. */
+bool MusicPlayerChooseDriver(MusicPlayer *player)
+{
+    if (MusicPulseServerAnswers()) {
+        fluid_settings_setstr(player->settings, "audio.driver", "pulseaudio");
+        if (MusicPlayerStartDriver(player))
+            return true;
+        char *fallback = nullptr;
+        fluid_settings_getstr_default(player->settings, "audio.driver", &fallback);
+        fluid_settings_setstr(player->settings, "audio.driver", fallback ? fallback : "");
+    }
+    return MusicPlayerStartDriver(player);
 }
 
 /* Joins the driver's rendering thread, after which the player may be deleted. */
@@ -197,8 +205,7 @@ MusicPlayer *MusicPlayerCreate(GdkWindow *window)
         MusicPlayerMessage("Failed to initialize performance object");
         goto fail;
     }
-    MusicPlayerChooseDriver(player);
-    if (!MusicPlayerStartDriver(player)) {
+    if (!MusicPlayerChooseDriver(player)) {
         MusicPlayerMessage("AddPort failed");
         goto fail;
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <alsa/asoundlib.h>
 #include <pulse/simple.h>
 #include <sys/stat.h>
 
@@ -486,6 +487,25 @@ TEST(MusicPlayerCreate, WithoutASoundFontGivesNoneAndSaysSo)
     EXPECT_EQ(broken_font, nullptr);
     Messages expected(2, {"DirectMusic", "Failed to initialize performance object"});
     EXPECT_EQ(messages, expected);
+}
+
+TEST(MusicPlayerCreate, WithoutAudioOutputGivesNoneAndSaysSo)
+{
+    std::string server = g_getenv("PULSE_SERVER") ? g_getenv("PULSE_SERVER") : "";
+    ASSERT_FALSE(server.empty()) << "needs the test command's PulseAudio";
+    int card = -1;
+    if (snd_card_next(&card) == 0 && card >= 0)
+        GTEST_SKIP() << "this machine has a sound card, so output cannot be made to fail";
+    Messages messages;
+    PlatformMessageBoxSetHook(RecordMessage, &messages);
+    g_setenv("PULSE_SERVER", "unix:/nonexistent/brelvo-no-server", TRUE);
+    MusicPlayer *player = MusicPlayerCreate(nullptr);
+    g_setenv("PULSE_SERVER", server.c_str(), TRUE);
+    PlatformMessageBoxSetHook(nullptr, nullptr);
+
+    EXPECT_EQ(player, nullptr);
+    MusicPlayerDestroy(player);
+    EXPECT_EQ(messages, Messages(1, {"DirectMusic", "AddPort failed"}));
 }
 
 TEST(MusicPlayerNone, EveryOperationIsQuiet)
