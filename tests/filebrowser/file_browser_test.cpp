@@ -289,11 +289,14 @@ TEST_F(FileBrowserTest, DraggingAHeadingBoundaryMovesTheColumnsRightOfIt)
         EXPECT_EQ(browser->columns[2]->flags & FileBrowserColumnPressed, 0)
             << "a press at a boundary marks no heading";
         HarnessPointerTo(browser->header_area, c.to, 10);
+        EXPECT_EQ(gdk_window_get_cursor(browser->header_area->window), browser->resize_cursor);
         ASSERT_TRUE(HarnessButtonRelease(browser->header_area, c.to, 10));
         std::vector<int> rights;
         for (int i = 0; i < browser->column_count; i++)
             rights.push_back(browser->columns[i]->right);
         EXPECT_EQ(rights, c.rights) << "drag to " << c.to;
+        HarnessPointerTo(browser->header_area, 60, 10);
+        EXPECT_EQ(gdk_window_get_cursor(browser->header_area->window), nullptr);
     }
 }
 
@@ -359,6 +362,16 @@ TEST_F(FileBrowserSelectionTest, RightClickOnAnUnselectedObjectSelectsOnlyIt)
     EXPECT_EQ(browser->focus_index, 6);
     EXPECT_TRUE(HarnessRunUntil([this] { return gtk_widget_get_mapped(browser->menu); }, 2000))
         << "the menu did not pop up";
+}
+
+TEST_F(FileBrowserSelectionTest, MiddleClickMovesTheObjectToTheEndOfTheSelection)
+{
+    ClickObject(3);
+    ClickObject(5, 1, GDK_CONTROL_MASK);
+    ClickObject(3, 2);
+    EXPECT_EQ(Selection(), (std::vector<int>{5, 3}));
+    EXPECT_EQ(browser->focus_index, 3);
+    EXPECT_EQ(EntryText(), "fd,ff") << "a middle click leaves the name entry alone";
 }
 
 TEST_F(FileBrowserSelectionTest, CursorKeysMoveTheFocusInTheStandardListing)
@@ -559,6 +572,61 @@ TEST_F(FileBrowserTest, LocationListHoldsTheAncestorsWithShortTexts)
         EXPECT_EQ(std::string(static_cast<char *>(gtk_clist_get_row_data(clist, int(i)))),
                   paths[i]);
     }
+}
+
+TEST_F(FileBrowserTest, ScrollToObjectCentresItAlongTheScrollingAxis)
+{
+    for (int i = 0; i < 120; i++)
+        Touch("file" + std::to_string(1000 + i));
+    Show(dir);
+    GtkAdjustment *horizontal = FileBrowserAdjustment(browser->hscrollbar);
+    int width = browser->list_area->allocation.width;
+    int top = int(horizontal->upper - horizontal->page_size);
+    struct {
+        int index;
+        float fraction;
+    } cases[] = {{60, 0.5f}, {60, 0.0f}, {60, 2.0f}, {60, -1.0f}, {0, 0.5f}, {119, 0.5f}};
+    for (const auto &c : cases) {
+        FileBrowserObject *object = browser->objects[c.index];
+        float fraction = c.fraction > 1 ? 1 : (c.fraction > 0 ? c.fraction : 0);
+        int target = object->x + object->width / 2 - int(width * fraction);
+        int expected = MAX(MIN(target, top), 0);
+        FileBrowserScrollToObject(browser, c.index, c.fraction);
+        EXPECT_EQ(int(horizontal->value), expected)
+            << "object " << c.index << " fraction " << c.fraction;
+    }
+    EXPECT_EQ(int(FileBrowserAdjustment(browser->vscrollbar)->value), 0);
+}
+
+struct LocationPick {
+    FileBrowser *browser;
+    int shown;
+};
+
+static gboolean PickSecondLocationRow(gpointer data)
+{
+    LocationPick *pick = static_cast<LocationPick *>(data);
+    PopupList *list = pick->browser->location_list;
+    pick->shown = PopupListIsMapped(list);
+    if (!pick->shown)
+        return FALSE;
+    gtk_clist_select_row(GTK_CLIST(list->clist), 1, 0);
+    HarnessClick(list->clist, 20, 30);
+    if (PopupListIsMapped(list))
+        PopupListUnmap(list);
+    return FALSE;
+}
+
+TEST_F(FileBrowserTest, ClickOnTheLocationOpensTheListOfAncestors)
+{
+    MakeDir("sub");
+    Show(Path("sub"));
+    LocationPick pick = {browser, 0};
+    g_timeout_add(300, PickSecondLocationRow, &pick);
+    ASSERT_TRUE(HarnessClick(browser->location_area, 10, 10));
+    HarnessRunFor(50);
+    EXPECT_TRUE(pick.shown) << "the location list did not open";
+    EXPECT_EQ(std::string(browser->location), dir);
 }
 
 TEST_F(FileBrowserTest, NestedBusySectionsKeepTheWatchCursor)
