@@ -78,3 +78,19 @@ inline bool ToolkitButtonOn(GdkWindow *window, int x, int y, GdkEventType type, 
     HarnessRunFor(20);
     return sent;
 }
+
+/* What a window manager sends when the user closes a window: a WM_DELETE_WINDOW message. */
+inline void ToolkitCloseRequest(GtkWidget *window)
+{
+    Display *display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = GDK_WINDOW_XID(window->window);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XFlush(display);
+    HarnessRunFor(50);
+}

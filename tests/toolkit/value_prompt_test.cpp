@@ -1,0 +1,204 @@
+#include "toolkit/value_prompt.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/toolkit/toolkit_test_util.h"
+
+namespace {
+
+constexpr guint32 kNestedTime = 4242;
+
+struct Calls {
+    int ok = 0;
+    int cancel = 0;
+    int apply = 0;
+    std::string text;
+    const char *apply_answer = nullptr;
+    bool nested_escape = false;
+    int entry_returns = 0;
+    int entry_keys = 0;
+};
+
+void OnOK(gpointer data, const char *text)
+{
+    Calls *calls = static_cast<Calls *>(data);
+    calls->ok++;
+    calls->text = text;
+    EXPECT_TRUE(ValuePromptIsMapped()) << "the callback runs while the prompt is shown";
+    if (calls->nested_escape) {
+        /* A key event handled inside the callback must not start a cancel. */
+        GdkEvent *escape = gdk_event_new(GDK_KEY_RELEASE);
+        escape->key.window = GDK_WINDOW(g_object_ref(ValuePromptGet()->window->window));
+        escape->key.keyval = GDK_Escape;
+        escape->key.time = kNestedTime;
+        gtk_widget_event(ValuePromptGet()->window, escape);
+        gdk_event_free(escape);
+    }
+}
+
+void OnCancel(gpointer data)
+{
+    static_cast<Calls *>(data)->cancel++;
+}
+
+const char *OnApply(gpointer data, const char *text)
+{
+    Calls *calls = static_cast<Calls *>(data);
+    calls->apply++;
+    calls->text = text;
+    return calls->apply_answer;
+}
+
+gboolean EntryKey(GtkWidget *, GdkEventKey *event, gpointer data)
+{
+    Calls *calls = static_cast<Calls *>(data);
+    calls->entry_keys++;
+    if (event->keyval == GDK_Return || event->keyval == GDK_KP_Enter ||
+        (event->keyval == GDK_Escape && event->time != kNestedTime))
+        calls->entry_returns++;
+    return FALSE;
+}
+
+struct PromptFixture : testing::Test {
+    Calls calls;
+    ValuePrompt *prompt = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(HarnessHaveDisplay()) << "no X server (DISPLAY) for the value prompt";
+        ASSERT_EQ(ValuePromptCreate(), 0);
+        prompt = ValuePromptGet();
+        g_signal_connect(prompt->entry, "key_press_event", G_CALLBACK(EntryKey), &calls);
+        g_signal_connect(prompt->entry, "key_release_event", G_CALLBACK(EntryKey), &calls);
+    }
+    void TearDown() override
+    {
+        ValuePromptDestroy();
+    }
+    void Map(const char *text, int width = 200, int height = -1, int buttons = 0)
+    {
+        ValuePromptSetPosition(50, 60);
+        ASSERT_EQ(ValuePromptMap(nullptr, text, "tip", 0, width, height, buttons, &calls,
+                                 OnApply, OnOK, OnCancel),
+                  0);
+        ASSERT_TRUE(HarnessRunUntil(
+            [&] { return gtk_widget_get_mapped(prompt->entry) && prompt->entry->allocation.width > 1; },
+            2000));
+        HarnessRunFor(50);
+    }
+};
+
+TEST_F(PromptFixture, ReturnCallsOKOnceOnTheReleaseAndTheEntryNeverSeesIt)
+{
+    Map("old name");
+    HarnessKeyPress(prompt->entry, GDK_Return);
+    EXPECT_EQ(calls.ok, 0) << "nothing happens on the press";
+    EXPECT_TRUE(ValuePromptIsMapped());
+    calls.nested_escape = true;
+    HarnessKeyRelease(prompt->entry, GDK_Return);
+    EXPECT_EQ(calls.ok, 1);
+    EXPECT_EQ(calls.cancel, 0) << "a nested key event starts no second action";
+    EXPECT_EQ(calls.text, "old name");
+    EXPECT_EQ(calls.entry_returns, 0);
+    EXPECT_FALSE(ValuePromptIsMapped());
+    EXPECT_FALSE(gtk_widget_get_visible(prompt->window));
+}
+
+TEST_F(PromptFixture, InitialTextIsSelectedSoTypingReplacesIt)
+{
+    Map("old name");
+    int start = -1, end = -1;
+    EXPECT_TRUE(gtk_editable_get_selection_bounds(GTK_EDITABLE(prompt->entry), &start, &end));
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 8);
+    HarnessKeyTap(prompt->entry, GDK_n);
+    HarnessKeyTap(prompt->entry, GDK_e);
+    EXPECT_EQ(HarnessText(prompt->entry), "ne");
+    EXPECT_GT(calls.entry_keys, 0) << "other keys reach the entry";
+    HarnessKeyTap(prompt->entry, GDK_KP_Enter);
+    EXPECT_EQ(calls.text, "ne");
+}
+
+TEST_F(PromptFixture, EscapeCancelsOnceAndDismissCallsNothing)
+{
+    Map("x");
+    HarnessKeyTap(prompt->entry, GDK_Escape);
+    EXPECT_EQ(calls.cancel, 1);
+    EXPECT_EQ(calls.ok, 0);
+    EXPECT_EQ(calls.entry_returns, 0);
+    EXPECT_FALSE(ValuePromptIsMapped());
+
+    Map("y");
+    ValuePromptDismiss();
+    EXPECT_FALSE(ValuePromptIsMapped());
+    EXPECT_FALSE(gtk_widget_get_visible(prompt->window));
+    EXPECT_EQ(prompt->ok_callback, nullptr);
+    EXPECT_EQ(prompt->data, nullptr);
+    EXPECT_EQ(calls.cancel, 1);
+    EXPECT_EQ(calls.ok, 0);
+}
+
+TEST_F(PromptFixture, RecordsTheRequestedOrTheNaturalSize)
+{
+    Map("name", -1, -1);
+    EXPECT_GT(prompt->width, 1);
+    EXPECT_GT(prompt->height, 1);
+    EXPECT_EQ(prompt->width, prompt->window->allocation.width);
+    EXPECT_EQ(prompt->height, prompt->window->allocation.height);
+    ValuePromptDismiss();
+    Map("name", 300, 40);
+    EXPECT_EQ(prompt->width, 300);
+    EXPECT_EQ(prompt->height, 40);
+    EXPECT_EQ(prompt->window->allocation.width, 300);
+}
+
+TEST_F(PromptFixture, CloseRequestActsLikeCancelAndKeepsTheWindow)
+{
+    Map("x");
+    GtkWidget *window = prompt->window;
+    ToolkitCloseRequest(window);
+    EXPECT_EQ(calls.cancel, 1);
+    EXPECT_FALSE(ValuePromptIsMapped());
+    EXPECT_EQ(prompt->window, window);
+    EXPECT_TRUE(GTK_IS_WINDOW(window)) << "the window is kept for later use";
+    Map("again");
+    EXPECT_TRUE(ValuePromptIsMapped());
+}
+
+TEST_F(PromptFixture, ApplyReplacesTheTextOnlyWhenItAnswersOne)
+{
+    Map("keep", 250, -1, ValuePromptBtnApply | ValuePromptBtnOK | ValuePromptBtnCancel);
+    EXPECT_TRUE(gtk_widget_get_visible(prompt->apply_button));
+    HarnessClickCentre(prompt->apply_button);
+    EXPECT_EQ(calls.apply, 1);
+    EXPECT_EQ(HarnessText(prompt->entry), "keep");
+    calls.apply_answer = "changed";
+    HarnessClickCentre(prompt->apply_button);
+    EXPECT_EQ(calls.apply, 2);
+    EXPECT_EQ(HarnessText(prompt->entry), "changed");
+    EXPECT_TRUE(ValuePromptIsMapped()) << "apply leaves the prompt up";
+    HarnessClickCentre(prompt->ok_button);
+    EXPECT_EQ(calls.ok, 1);
+    EXPECT_EQ(calls.text, "changed");
+    Map("z", 250, -1, ValuePromptBtnOK);
+    EXPECT_FALSE(gtk_widget_get_visible(prompt->apply_button));
+    EXPECT_FALSE(gtk_widget_get_visible(prompt->cancel_button));
+    EXPECT_FALSE(gtk_widget_get_visible(prompt->label));
+}
+
+TEST(ValuePromptLifecycle, NothingBeforeCreationOrAfterDestruction)
+{
+    ValuePromptDestroy();
+    EXPECT_EQ(ValuePromptMap("a", "b", nullptr, 0, 10, 10, 0, nullptr, nullptr, nullptr, nullptr),
+              -1);
+    EXPECT_EQ(ValuePromptIsMapped(), 0);
+    ValuePromptDismiss();
+    ValuePromptSetPosition(1, 1);
+    EXPECT_EQ(ValuePromptGet()->window, nullptr);
+}
+
+} // namespace

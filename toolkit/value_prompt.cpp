@@ -1,0 +1,290 @@
+#include "toolkit/value_prompt.h"
+
+#include <gdk/gdkkeysyms.h>
+
+#include "toolkit/gui.h"
+
+#include "images/toolkit/value_prompt_apply20.xpm"
+#include "images/toolkit/value_prompt_cancel20.xpm"
+#include "images/toolkit/value_prompt_ok20.xpm"
+
+static ValuePrompt value_prompt;
+/* Raised while the key handler runs: a key event processed inside a callback (a modal dialog
+ * run from it, say) must not start a second OK or cancel action. */
+static int value_prompt_key_busy;
+
+ValuePrompt *ValuePromptGet(void)
+{
+    return &value_prompt;
+}
+
+static void ValuePromptHide(ValuePrompt *prompt)
+{
+    if (prompt->window)
+        gtk_widget_hide(prompt->window);
+    prompt->mapped = 0;
+}
+
+static void ValuePromptOK(ValuePrompt *prompt)
+{
+    if (!prompt->initialized)
+        return;
+    if (prompt->ok_callback) {
+        const char *text = prompt->entry ? gtk_entry_get_text(GTK_ENTRY(prompt->entry)) : "";
+        prompt->ok_callback(prompt->data, text ? text : "");
+    }
+    ValuePromptHide(prompt);
+}
+
+static void ValuePromptCancel(ValuePrompt *prompt)
+{
+    if (!prompt->initialized)
+        return;
+    if (prompt->cancel_callback)
+        prompt->cancel_callback(prompt->data);
+    ValuePromptHide(prompt);
+}
+
+static void ValuePromptApply(ValuePrompt *prompt)
+{
+    if (!prompt->initialized || !prompt->apply_callback)
+        return;
+    const char *text = prompt->entry ? gtk_entry_get_text(GTK_ENTRY(prompt->entry)) : "";
+    const char *replacement = prompt->apply_callback(prompt->data, text ? text : "");
+    if (replacement && prompt->entry)
+        gtk_entry_set_text(GTK_ENTRY(prompt->entry), replacement);
+}
+
+static void ValuePromptOKClicked(GtkWidget *button, gpointer data)
+{
+    (void)button;
+    ValuePromptOK(static_cast<ValuePrompt *>(data));
+}
+
+static void ValuePromptCancelClicked(GtkWidget *button, gpointer data)
+{
+    (void)button;
+    ValuePromptCancel(static_cast<ValuePrompt *>(data));
+}
+
+static void ValuePromptApplyClicked(GtkWidget *button, gpointer data)
+{
+    (void)button;
+    ValuePromptApply(static_cast<ValuePrompt *>(data));
+}
+
+static gboolean ValuePromptDeleteEvent(GtkWidget *widget, GdkEvent *event, gpointer data)
+{
+    (void)widget;
+    (void)event;
+    ValuePromptCancel(static_cast<ValuePrompt *>(data));
+    return TRUE;
+}
+
+/* Return and Escape act on the release; both of their events are kept from the entry. */
+static gboolean ValuePromptKey(ValuePrompt *prompt, GdkEventKey *event)
+{
+    bool release = event->type == GDK_KEY_RELEASE;
+    switch (event->keyval) {
+    case GDK_Return:
+    case GDK_KP_Enter:
+    case GDK_ISO_Enter:
+    case GDK_3270_Enter:
+        if (release)
+            ValuePromptOK(prompt);
+        return TRUE;
+    case GDK_Escape:
+        if (release)
+            ValuePromptCancel(prompt);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+static gboolean ValuePromptKeyEvent(GtkWidget *widget, GdkEventKey *event, gpointer data)
+{
+    ValuePrompt *prompt = static_cast<ValuePrompt *>(data);
+    if (!widget || !event || !prompt || value_prompt_key_busy)
+        return FALSE;
+    value_prompt_key_busy = 1;
+    gboolean handled = ValuePromptKey(prompt, event);
+    value_prompt_key_busy = 0;
+    return handled;
+}
+
+static GtkWidget *ValuePromptButton(ValuePrompt *prompt, GUIXpm xpm, GCallback clicked)
+{
+    GtkWidget *button = GUIButtonPixmap(xpm);
+    if (!button)
+        return nullptr;
+    gtk_widget_set_size_request(button, 24, 24);
+    gtk_box_pack_start(GTK_BOX(prompt->hbox), button, FALSE, FALSE, 0);
+    g_signal_connect(button, "clicked", clicked, prompt);
+    return button;
+}
+
+int ValuePromptCreate(void)
+{
+    ValuePrompt *prompt = &value_prompt;
+    *prompt = ValuePrompt();
+    prompt->initialized = 1;
+    prompt->mapped = 0;
+
+    prompt->window = gtk_window_new(GTK_WINDOW_POPUP);
+    gtk_widget_add_events(prompt->window, GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
+    g_signal_connect(prompt->window, "key_press_event", G_CALLBACK(ValuePromptKeyEvent), prompt);
+    g_signal_connect(prompt->window, "key_release_event", G_CALLBACK(ValuePromptKeyEvent),
+                     prompt);
+    gtk_widget_realize(prompt->window);
+    gdk_window_set_decorations(prompt->window->window, GdkWMDecoration(0));
+    gdk_window_set_functions(prompt->window->window, GdkWMFunction(0));
+    gtk_widget_set_size_request(prompt->window, 250, 30);
+    g_signal_connect(prompt->window, "delete_event", G_CALLBACK(ValuePromptDeleteEvent), prompt);
+    gtk_container_set_border_width(GTK_CONTAINER(prompt->window), 0);
+
+    GtkWidget *frame = gtk_frame_new(nullptr);
+    gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_OUT);
+    gtk_container_add(GTK_CONTAINER(prompt->window), frame);
+    gtk_widget_show(frame);
+    prompt->hbox = gtk_hbox_new(FALSE, 2);
+    gtk_container_add(GTK_CONTAINER(frame), prompt->hbox);
+    gtk_widget_show(prompt->hbox);
+
+    prompt->label = gtk_label_new("Value:");
+    gtk_label_set_justify(GTK_LABEL(prompt->label), GTK_JUSTIFY_RIGHT);
+    gtk_box_pack_start(GTK_BOX(prompt->hbox), prompt->label, FALSE, FALSE, 0);
+    gtk_widget_show(prompt->label);
+
+    prompt->entry = gtk_entry_new();
+    gtk_widget_set_can_focus(prompt->entry, TRUE);
+    gtk_widget_set_can_default(prompt->entry, TRUE);
+    gtk_box_pack_start(GTK_BOX(prompt->hbox), prompt->entry, TRUE, TRUE, 0);
+    gtk_widget_show(prompt->entry);
+
+    prompt->apply_button =
+        ValuePromptButton(prompt, value_prompt_apply20_xpm, G_CALLBACK(ValuePromptApplyClicked));
+    prompt->ok_button =
+        ValuePromptButton(prompt, value_prompt_ok20_xpm, G_CALLBACK(ValuePromptOKClicked));
+    prompt->cancel_button = ValuePromptButton(prompt, value_prompt_cancel20_xpm,
+                                              G_CALLBACK(ValuePromptCancelClicked));
+    return 0;
+}
+
+void ValuePromptDestroy(void)
+{
+    ValuePrompt *prompt = &value_prompt;
+    if (prompt->initialized) {
+        GtkWidget **fields[] = {&prompt->cancel_button, &prompt->ok_button, &prompt->apply_button,
+                                &prompt->entry,         &prompt->label,     &prompt->hbox,
+                                &prompt->window};
+        for (GtkWidget **field : fields) {
+            GtkWidget *widget = *field;
+            *field = nullptr;
+            if (widget)
+                gtk_widget_destroy(widget);
+        }
+    }
+    *prompt = ValuePrompt();
+}
+
+static void ValuePromptShowIf(GtkWidget *widget, bool show)
+{
+    if (!widget)
+        return;
+    if (show)
+        gtk_widget_show(widget);
+    else
+        gtk_widget_hide(widget);
+}
+
+static void ValuePromptFillEntry(ValuePrompt *prompt, const char *text, const char *tip)
+{
+    GtkWidget *entry = prompt->entry;
+    if (text) {
+        gtk_entry_set_text(GTK_ENTRY(entry), text);
+        gint length = gint(g_utf8_strlen(text, -1));
+        gtk_editable_select_region(GTK_EDITABLE(entry), 0, length);
+        gtk_editable_set_position(GTK_EDITABLE(entry), length);
+        gtk_editable_select_region(GTK_EDITABLE(entry), 0, length);
+    }
+    GUISetTip(entry, tip);
+    gtk_widget_grab_focus(entry);
+    gtk_widget_grab_default(entry);
+}
+
+static void ValuePromptPlace(ValuePrompt *prompt, int placement)
+{
+    GtkWidget *window = prompt->window;
+    int x = 0, y = 0;
+    if (placement == ValuePromptPlaceAtPointer) {
+        GdkWindow *parent = gdk_window_get_parent(window->window);
+        if (parent) {
+            gdk_window_get_pointer(parent, &x, &y, nullptr);
+            x -= prompt->width / 2;
+            y -= prompt->height / 2;
+        }
+        gtk_window_move(GTK_WINDOW(window), x, y);
+    } else if (placement == ValuePromptPlacePointerWindow) {
+        gdk_window_at_pointer(&x, &y);
+        gtk_window_move(GTK_WINDOW(window), x, y);
+    }
+}
+
+int ValuePromptMap(const char *label, const char *text, const char *tip, int placement,
+                   int width, int height, int buttons, gpointer data,
+                   ValuePromptApplyFunc apply_callback, ValuePromptOKFunc ok_callback,
+                   ValuePromptCancelFunc cancel_callback)
+{
+    ValuePrompt *prompt = &value_prompt;
+    if (!prompt->initialized || !prompt->window)
+        return -1;
+    if (label)
+        gtk_label_set_text(GTK_LABEL(prompt->label), label);
+    ValuePromptShowIf(prompt->label, label != nullptr);
+    ValuePromptFillEntry(prompt, text, tip);
+    ValuePromptShowIf(prompt->apply_button, buttons & ValuePromptBtnApply);
+    ValuePromptShowIf(prompt->ok_button, buttons & ValuePromptBtnOK);
+    ValuePromptShowIf(prompt->cancel_button, buttons & ValuePromptBtnCancel);
+
+    gtk_widget_set_size_request(prompt->window, width, height);
+    gtk_widget_queue_resize(prompt->window);
+    /* A window that is not shown has no allocation yet; the natural size it is about to be
+     * given stands in for it. */
+    GtkRequisition natural = {0, 0};
+    gtk_widget_size_request(prompt->window, &natural);
+    prompt->width = width > 0 ? width : natural.width;
+    prompt->height = height > 0 ? height : natural.height;
+    ValuePromptPlace(prompt, placement);
+
+    prompt->data = data;
+    prompt->apply_callback = apply_callback;
+    prompt->ok_callback = ok_callback;
+    prompt->cancel_callback = cancel_callback;
+
+    gtk_widget_show(prompt->window);
+    gdk_window_raise(prompt->window->window);
+    prompt->mapped = 1;
+    return 0;
+}
+
+int ValuePromptIsMapped(void)
+{
+    return value_prompt.initialized ? value_prompt.mapped : 0;
+}
+
+void ValuePromptDismiss(void)
+{
+    ValuePrompt *prompt = &value_prompt;
+    prompt->data = nullptr;
+    prompt->apply_callback = nullptr;
+    prompt->ok_callback = nullptr;
+    prompt->cancel_callback = nullptr;
+    ValuePromptHide(prompt);
+}
+
+void ValuePromptSetPosition(int x, int y)
+{
+    if (value_prompt.initialized && value_prompt.window)
+        gtk_window_move(GTK_WINDOW(value_prompt.window), x, y);
+}
