@@ -33,8 +33,8 @@ snd_mixer_t *MixerOpenSimple(const char *card)
     snd_mixer_t *mixer = nullptr;
     if (snd_mixer_open(&mixer, 0) < 0)
         return nullptr;
-    if (snd_mixer_attach(mixer, card) < 0 || snd_mixer_selem_register(mixer, nullptr, nullptr) < 0 ||
-        snd_mixer_load(mixer) < 0) {
+    if (snd_mixer_attach(mixer, card) < 0 ||
+        snd_mixer_selem_register(mixer, nullptr, nullptr) < 0 || snd_mixer_load(mixer) < 0) {
         snd_mixer_close(mixer);
         return nullptr;
     }
