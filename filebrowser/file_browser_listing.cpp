@@ -350,7 +350,8 @@ void FileBrowserSetLocation(FileBrowser *browser, const char *path)
     FileBrowserDrawLocation(browser);
 }
 
-static void FileBrowserRestoreScroll(GtkWidget *scrollbar, int value)
+/* Sets the scroll bar's value clamped to its range and announces it, which redraws. */
+static void FileBrowserSetScroll(GtkWidget *scrollbar, int value)
 {
     GtkAdjustment *adjustment = FileBrowserAdjustment(scrollbar);
     if (!adjustment)
@@ -376,8 +377,8 @@ void FileBrowserRefresh(GtkWidget *widget, gpointer data)
     int vertical = FileBrowserScrollOffset(browser->vscrollbar);
     FileBrowserUpdateLocationList(browser);
     FileBrowserListDirectory(browser, nullptr);
-    FileBrowserRestoreScroll(browser->hscrollbar, horizontal);
-    FileBrowserRestoreScroll(browser->vscrollbar, vertical);
+    FileBrowserSetScroll(browser->hscrollbar, horizontal);
+    FileBrowserSetScroll(browser->vscrollbar, vertical);
     FileBrowserSetBusy(browser, 0);
 }
 
@@ -444,14 +445,6 @@ void FileBrowserUpdateLocationList(FileBrowser *browser)
     FileBrowserSetBusy(browser, 0);
 }
 
-static void FileBrowserScrollTo(GtkWidget *scrollbar, int target)
-{
-    GtkAdjustment *adjustment = FileBrowserAdjustment(scrollbar);
-    if (!adjustment)
-        return;
-    FileBrowserRestoreScroll(scrollbar, target);
-}
-
 void FileBrowserScrollToObject(FileBrowser *browser, int index, float fraction)
 {
     if (!browser)
@@ -467,10 +460,10 @@ void FileBrowserScrollToObject(FileBrowser *browser, int index, float fraction)
         fraction = 1;
     if (browser->listing_style == FileBrowserStyleVertical ||
         browser->listing_style == FileBrowserStyleDetailed)
-        FileBrowserScrollTo(browser->vscrollbar,
+        FileBrowserSetScroll(browser->vscrollbar,
                             object->y + object->height / 2 - int(height * fraction));
     else
-        FileBrowserScrollTo(browser->hscrollbar,
+        FileBrowserSetScroll(browser->hscrollbar,
                             object->x + object->width / 2 - int(width * fraction));
 }
 
