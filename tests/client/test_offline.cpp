@@ -1,0 +1,30 @@
+#include "client/sound_client.h"
+
+#include "platform/message_box.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+void RecordMessage(const char *caption, const char *text, void *data)
+{
+    static_cast<std::vector<std::string> *>(data)->push_back(std::string(caption) + ": " + text);
+}
+
+/* Run with a sound server address that nothing answers. */
+TEST(SoundClientOffline, OpenFailsWithTheDirectSoundBox)
+{
+    std::vector<std::string> messages;
+    PlatformMessageBoxSetHook(RecordMessage, &messages);
+    SoundConnection *connection = SoundClientOpen("127.0.0.1:9433", 0, 0, nullptr);
+    PlatformMessageBoxSetHook(nullptr, nullptr);
+    EXPECT_EQ(connection, nullptr);
+    EXPECT_EQ(messages,
+              std::vector<std::string>{"DirectSound Error: Error initializing DirectSound."});
+    SoundClientClose(connection);
+}
+
+} // namespace
