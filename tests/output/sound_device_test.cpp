@@ -1,0 +1,493 @@
+#include "client/output/sound_device.h"
+#include "tests/harness/harness.h"
+#include "tests/wav/wave_bytes.h"
+
+#include <gtest/gtest.h>
+#include <pulse/simple.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int RATE = 44100;
+
+/* While no low-latency client is connected, the null sink renders in blocks of two seconds,
+ * and a recording that starts then hears nothing for up to two seconds. A reader on the
+ * sink's monitor for the whole run keeps it at short blocks, so recordings start at once. */
+class SinkAwake : public testing::Environment {
+  public:
+    void SetUp() override
+    {
+        if (!GTEST_FLAG_GET(internal_run_death_test).empty())
+            return;
+        const char *sink = g_getenv("BRELVO_TEST_SINK");
+        std::string monitor = std::string(sink && *sink ? sink : "brelvo_null") + ".monitor";
+        pa_sample_spec spec = {PA_SAMPLE_S16LE, 44100, 2};
+        pa_buffer_attr attr = {};
+        attr.maxlength = uint32_t(-1);
+        attr.fragsize = 441 * 4;
+        stream = pa_simple_new(nullptr, "brelvo-tests-awake", PA_STREAM_RECORD, monitor.c_str(),
+                               "keep awake", &spec, nullptr, &attr, nullptr);
+        if (!stream)
+            return;
+        /* The first read waits for the slow block; afterwards the sink runs at short ones. */
+        int16_t frames[441 * 2];
+        pa_simple_read(stream, frames, sizeof frames, nullptr);
+        reader = std::thread([this] {
+            int16_t block[441 * 2];
+            while (!stop && pa_simple_read(stream, block, sizeof block, nullptr) >= 0) {
+            }
+        });
+    }
+    void TearDown() override
+    {
+        stop = true;
+        if (reader.joinable())
+            reader.join();
+        if (stream)
+            pa_simple_free(stream);
+        stream = nullptr;
+    }
+
+  private:
+    pa_simple *stream = nullptr;
+    std::thread reader;
+    std::atomic<bool> stop{false};
+};
+
+const testing::Environment *const sink_awake = testing::AddGlobalTestEnvironment(new SinkAwake);
+
+/* A sound device on the test sound server, and files in a temporary directory. */
+class SoundDeviceTest : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(HarnessSoundServerUp()) << "no sound server (PULSE_SERVER, BRELVO_TEST_SINK)";
+        dir = HarnessTempDir();
+        ASSERT_EQ(SoundDeviceCreate(&device, nullptr, DSSCL_NORMAL, 2, RATE, 16), S_OK);
+    }
+    void TearDown() override
+    {
+        for (SoundBufferSet *set : sets)
+            SoundBufferSetDestroy(set);
+        SoundDeviceRelease(&device);
+        HarnessRemoveTree(dir);
+    }
+    std::string Write(const std::string &name, const Bytes &bytes)
+    {
+        std::string path = dir + "/" + name;
+        EXPECT_TRUE(HarnessWriteFile(path, bytes));
+        return path;
+    }
+    /* Creates a one-buffer set as the client does; null on failure (with `*result`). */
+    SoundBufferSet *Create(const std::string &path, const float *gains = nullptr,
+                           HRESULT *result = nullptr)
+    {
+        SoundBufferSet *set = nullptr;
+        HRESULT hr =
+            SoundDeviceCreateBufferSet(&device, &set, path.c_str(), 0, GUID_NULL, 1, gains, 0);
+        if (result)
+            *result = hr;
+        if (set)
+            sets.push_back(set);
+        return set;
+    }
+    void Destroy(SoundBufferSet *set)
+    {
+        sets.erase(std::remove(sets.begin(), sets.end(), set), sets.end());
+        SoundBufferSetDestroy(set);
+    }
+    /* Waits until the set stops by itself; false when it still plays after `ms`. */
+    bool WaitForEnd(SoundBufferSet *set, int ms)
+    {
+        return HarnessRunUntil([&] { return SoundBufferSetIsPlaying(set) == 0; }, ms);
+    }
+
+    SoundDevice device = {};
+    std::string dir;
+    std::vector<SoundBufferSet *> sets;
+};
+
+Bytes ToneWave(double frequency, double seconds, int channels, int bits = 16)
+{
+    std::vector<double> tone = Sine(frequency, RATE, int(seconds * RATE));
+    return PcmWave(channels, RATE, bits, EncodePcm(tone, channels, bits));
+}
+
+/* The recorded part of a channel that holds sound. */
+std::vector<float> Heard(const std::vector<float> &samples)
+{
+    long first = HarnessFirstSound(samples, 0.02);
+    return first < 0 ? std::vector<float>() : HarnessSlice(samples, first, long(samples.size()));
+}
+
+} // namespace
+
+TEST_F(SoundDeviceTest, ToneIsHeardOnceAndEndsByItself)
+{
+    std::string path = Write("tone.wav", ToneWave(440, 0.4, 1));
+    HarnessRecorder *recorder = HarnessRecordStart();
+    ASSERT_NE(recorder, nullptr);
+    SoundBufferSet *set = Create(path);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->buffer_size, uint32_t(0.4 * RATE) * 2);
+    EXPECT_EQ(SoundBufferSetDataSize(set), set->buffer_size);
+    ASSERT_EQ(SoundBufferSetPlay(set, 0, 0), S_OK);
+    EXPECT_EQ(SoundBufferSetIsPlaying(set), 1);
+    bool ended = WaitForEnd(set, 3000);
+    HarnessRunFor(200);
+    HarnessRecording recording = HarnessRecordStop(recorder);
+    EXPECT_TRUE(ended);
+    for (const std::vector<float> *channel : {&recording.left, &recording.right}) {
+        std::vector<float> heard = Heard(*channel);
+        HarnessChannel analysis = HarnessAnalyse(HarnessSlice(heard, 0, RATE * 3 / 10), RATE);
+        EXPECT_NEAR(analysis.frequency, 440, 10);
+        EXPECT_GT(analysis.rms, 0.1);
+    }
+}
+
+TEST_F(SoundDeviceTest, GainsSilenceTheLeftChannel)
+{
+    std::string path = Write("stereo.wav", ToneWave(440, 0.4, 2));
+    const float gains[4] = {0, 1, 1, 1};
+    HarnessRecorder *recorder = HarnessRecordStart();
+    SoundBufferSet *set = Create(path, gains);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(SoundBufferSetPlay(set, 0, 0), S_OK);
+    WaitForEnd(set, 3000);
+    HarnessRecording recording = HarnessRecordStop(recorder);
+    std::vector<float> right = Heard(recording.right);
+    ASSERT_GT(right.size(), size_t(RATE / 5)) << "the right channel carried nothing";
+    long first = long(recording.right.size() - right.size());
+    std::vector<float> left = HarnessSlice(recording.left, first, long(right.size()));
+    EXPECT_GT(HarnessToneLevel(right, RATE, 440), 0.2);
+    EXPECT_LT(HarnessToneLevel(left, RATE, 440), 0.005);
+    EXPECT_LT(HarnessAnalyse(left, RATE).peak, 0.01);
+}
+
+TEST_F(SoundDeviceTest, LoopingPlaysUntilStopped)
+{
+    std::string path = Write("short.wav", ToneWave(440, 0.15, 1));
+    SoundBufferSet *set = Create(path);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(SoundBufferSetPlay(set, 0, DSBPLAY_LOOPING), S_OK);
+    HarnessRunFor(600);
+    EXPECT_EQ(SoundBufferSetIsPlaying(set), 1);
+    HarnessRecording late = HarnessRecordFor(300);
+    EXPECT_GT(HarnessToneLevel(late.left, RATE, 440), 0.1) << "the loop went quiet";
+    EXPECT_EQ(SoundBufferSetStop(set), S_OK);
+    EXPECT_EQ(SoundBufferSetIsPlaying(set), 0);
+    HarnessRunFor(150);
+    HarnessRecording after = HarnessRecordFor(300);
+    EXPECT_LT(HarnessAnalyse(after.left, RATE).peak, 0.01) << "sound after stop";
+    EXPECT_EQ(SoundBufferSetRewind(set), S_OK);
+}
+
+TEST_F(SoundDeviceTest, EmbeddedSoundPlaysByName)
+{
+    HarnessRecorder *recorder = HarnessRecordStart();
+    SoundBufferSet *set = Create("brelvo_chime.wav");
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(SoundBufferSetPlay(set, 0, 0), S_OK);
+    WaitForEnd(set, 3000);
+    HarnessRecording recording = HarnessRecordStop(recorder);
+    std::vector<float> heard = HarnessSlice(Heard(recording.left), 0, RATE / 5);
+    ASSERT_FALSE(heard.empty()) << "the chime was not heard";
+    EXPECT_GT(HarnessToneLevel(heard, RATE, 880), 0.05);
+    EXPECT_NEAR(HarnessAnalyse(heard, RATE).frequency, 880, 15);
+}
+
+TEST_F(SoundDeviceTest, UnplayableFilesGiveNoSet)
+{
+    struct Case {
+        const char *name;
+        Bytes bytes;
+        HRESULT result;
+    } cases[] = {
+        {"empty data chunk", PcmWave(1, RATE, 16, {}), E_FAIL},
+        {"no data chunk", Riff(Chunk("fmt ", FmtFields(1, 1, RATE, 16))), E_FAIL},
+        {"not a WAVE file", Bytes(100, 'x'), E_FAIL},
+        {"3 channels", PcmWave(3, RATE, 16, Bytes(60, 0)), DSERR_BADFORMAT},
+        {"MPEG layer 3", WaveOf(FmtEx(0x55, 1, RATE, 0x10, 1, Bytes(12, 0)), Bytes(60, 0)),
+         DSERR_BADFORMAT},
+        {"12 bits", PcmWave(1, RATE, 12, Bytes(60, 0)), DSERR_BADFORMAT},
+        {"64-bit float", WaveOf(FmtEx(3, 1, RATE, 64, 8, {}), Bytes(64, 0)), DSERR_BADFORMAT},
+        {"rate 0", PcmWave(1, 0, 16, Bytes(60, 0)), DSERR_BADFORMAT},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HRESULT result = S_OK;
+        EXPECT_EQ(Create(Write("bad.wav", c.bytes), nullptr, &result), nullptr);
+        EXPECT_EQ(result, c.result);
+    }
+    HRESULT result = S_OK;
+    EXPECT_EQ(Create(dir + "/missing.wav", nullptr, &result), nullptr);
+    EXPECT_EQ(result, E_FAIL);
+    EXPECT_EQ(device.set_count, 0);
+}
+
+namespace {
+
+struct FormatCase {
+    const char *name;
+    Bytes bytes;
+    double max_peak = 0.7; /* tones at 0.5 */
+};
+
+std::vector<FormatCase> PlayableFormats()
+{
+    const int frames = RATE * 3 / 10;
+    std::vector<double> tone = Sine(440, RATE, frames);
+    /* Mixed down to two channels, the channels of a file add up; quieter, they do not clip. */
+    std::vector<double> quiet = Sine(440, RATE, frames, 0.1);
+    std::vector<int16_t> tone16 = ToInt16(tone);
+    Bytes mulaw, alaw;
+    for (int16_t s : tone16) {
+        mulaw.push_back(EncodeMulaw(s));
+        alaw.push_back(EncodeAlaw(s));
+    }
+    const int adpcm_block = 512;
+    return {
+        {"8-bit mono", PcmWave(1, RATE, 8, EncodePcm(tone, 1, 8))},
+        {"8-bit stereo", PcmWave(2, RATE, 8, EncodePcm(tone, 2, 8))},
+        {"16-bit 4 channels", PcmWave(4, RATE, 16, EncodePcm(quiet, 4, 16))},
+        {"16-bit 6 channels", PcmWave(6, RATE, 16, EncodePcm(quiet, 6, 16))},
+        {"8-bit 7 channels", PcmWave(7, RATE, 8, EncodePcm(quiet, 7, 8))},
+        {"16-bit 8 channels", PcmWave(8, RATE, 16, EncodePcm(quiet, 8, 16))},
+        {"24-bit stereo", PcmWave(2, RATE, 24, EncodePcm(tone, 2, 24))},
+        {"32-bit integer mono", PcmWave(1, RATE, 32, EncodePcm(tone, 1, 32))},
+        {"16-bit stereo", PcmWave(2, RATE, 16, EncodePcm(tone, 2, 16))},
+        {"32-bit float stereo", WaveOf(FmtEx(3, 2, RATE, 32, 8, {}), EncodePcm(tone, 2, 32, true))},
+        {"extensible 16-bit", WaveOf(FmtExtensible(1, 2, RATE, 16), EncodePcm(tone, 2, 16))},
+        {"extensible 24-bit", WaveOf(FmtExtensible(1, 1, RATE, 24), EncodePcm(tone, 1, 24))},
+        {"extensible float", WaveOf(FmtExtensible(3, 1, RATE, 32), EncodePcm(tone, 1, 32, true))},
+        {"mu-law", WaveOf(FmtEx(7, 1, RATE, 8, 1, {}), mulaw)},
+        {"a-law", WaveOf(FmtEx(6, 1, RATE, 8, 1, {}), alaw)},
+        {"IMA ADPCM", WaveOf(FmtEx(0x11, 1, RATE, 4, adpcm_block, Le16((adpcm_block - 4) * 2 + 1)),
+                             EncodeImaAdpcm(tone16, adpcm_block))},
+        {"MS ADPCM", WaveOf(FmtEx(2, 1, RATE, 4, adpcm_block, MsAdpcmExtra(adpcm_block)),
+                            EncodeMsAdpcm(tone16, adpcm_block))},
+    };
+}
+
+} // namespace
+
+TEST_F(SoundDeviceTest, EveryPlayableFormatIsHeard)
+{
+    for (const FormatCase &c : PlayableFormats()) {
+        SCOPED_TRACE(c.name);
+        HarnessRecorder *recorder = HarnessRecordStart();
+        HRESULT result = E_FAIL;
+        SoundBufferSet *set = Create(Write("format.wav", c.bytes), nullptr, &result);
+        EXPECT_EQ(result, S_OK);
+        if (!set) {
+            HarnessRecordStop(recorder);
+            continue;
+        }
+        EXPECT_EQ(SoundBufferSetPlay(set, 0, 0), S_OK);
+        EXPECT_TRUE(WaitForEnd(set, 3000));
+        /* The server still holds the end of the sound; it belongs to this recording. */
+        HarnessRunFor(250);
+        HarnessRecording recording = HarnessRecordStop(recorder);
+        std::vector<float> heard = HarnessSlice(Heard(recording.left), 0, RATE / 5);
+        HarnessChannel analysis = HarnessAnalyse(heard, RATE);
+        EXPECT_NEAR(analysis.frequency, 440, 10);
+        EXPECT_GT(HarnessToneLevel(heard, RATE, 440), 0.1);
+        EXPECT_LT(analysis.peak, c.max_peak) << "louder than the file";
+        Destroy(set);
+    }
+}
+
+TEST_F(SoundDeviceTest, DuplicatesShareTheSoundAndArePickedFree)
+{
+    std::string path = Write("dup.wav", ToneWave(440, 0.3, 1));
+    SoundBufferSet *set = nullptr;
+    ASSERT_EQ(SoundDeviceCreateBufferSet(&device, &set, path.c_str(), 0, GUID_NULL, 3, nullptr, 0),
+              S_OK);
+    sets.push_back(set);
+    ASSERT_EQ(set->count, 3);
+    ASSERT_NE(set->al_buffer, 0u);
+    int index = 99;
+    for (int expected = 0; expected < 3; ++expected) {
+        EXPECT_EQ(SoundBufferSetPickFree(set, &index), &set->buffers[expected]);
+        EXPECT_EQ(index, expected);
+        ASSERT_EQ(SoundBufferSetPlay(set, 0, DSBPLAY_LOOPING), S_OK);
+    }
+    SoundBuffer *any = SoundBufferSetPickFree(set, &index);
+    EXPECT_EQ(index, -1);
+    EXPECT_TRUE(any >= set->buffers && any < set->buffers + 3);
+    HarnessRecording recording = HarnessRecordFor(300);
+    EXPECT_GT(HarnessToneLevel(recording.left, RATE, 440), 0.1);
+    EXPECT_EQ(SoundBufferSetStop(set), S_OK);
+    EXPECT_EQ(SoundBufferSetIsPlaying(set), 0);
+    EXPECT_EQ(SoundBufferSetPickFree(set, &index), &set->buffers[0]);
+    EXPECT_EQ(index, 0);
+}
+
+TEST_F(SoundDeviceTest, IdleDeviceIsPausedAndWakesToPlay)
+{
+    EXPECT_EQ(device.paused, 1) << "a fresh device should not mix silence";
+    std::string path = Write("idle.wav", ToneWave(440, 0.2, 1));
+    SoundBufferSet *set = Create(path);
+    ASSERT_NE(set, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        HarnessRecorder *recorder = HarnessRecordStart();
+        ASSERT_EQ(SoundBufferSetPlay(set, 0, 0), S_OK);
+        EXPECT_EQ(device.paused, 0);
+        EXPECT_TRUE(WaitForEnd(set, 3000));
+        EXPECT_EQ(device.paused, 1);
+        HarnessRunFor(100);
+        HarnessRecording recording = HarnessRecordStop(recorder);
+        EXPECT_GT(HarnessToneLevel(Heard(recording.left), RATE, 440), 0.1);
+    }
+}
+
+TEST_F(SoundDeviceTest, RestoreReportsNothingLostAndGainsWaitForTheFill)
+{
+    std::string path = Write("restore.wav", ToneWave(440, 0.2, 2));
+    SoundBufferSet *set = Create(path);
+    ASSERT_NE(set, nullptr);
+    int restored = 7;
+    EXPECT_EQ(SoundBufferSetRestore(set, &set->buffers[0], &restored), 1);
+    EXPECT_EQ(restored, 0);
+    const float gains[4] = {1, 0, 1, 1};
+    EXPECT_EQ(SoundBufferSetSetGains(set, gains), S_OK);
+    EXPECT_EQ(SoundBufferSetSetGains(set, nullptr), S_OK);
+    EXPECT_EQ(set->wave->gains[1], 0.0f);
+    EXPECT_EQ(SoundBufferSetSetRate(set, 22050), S_OK);
+    EXPECT_EQ(set->wave->sample_rate, 22050);
+    ASSERT_EQ(SoundBufferSetFill(set, &set->buffers[0]), S_OK);
+    HarnessRecorder *recorder = HarnessRecordStart();
+    ASSERT_EQ(SoundBufferSetPlay(set, 0, 0), S_OK);
+    WaitForEnd(set, 3000);
+    HarnessRecording recording = HarnessRecordStop(recorder);
+    std::vector<float> left = Heard(recording.left);
+    ASSERT_FALSE(left.empty());
+    long first = long(recording.left.size() - left.size());
+    EXPECT_GT(HarnessToneLevel(left, RATE, 440), 0.2);
+    EXPECT_LT(HarnessAnalyse(HarnessSlice(recording.right, first, long(left.size())), RATE).peak,
+              0.01);
+}
+
+TEST_F(SoundDeviceTest, RunningOutOfSourcesFailsCleanly)
+{
+    std::string path = Write("tiny.wav", ToneWave(440, 0.01, 1));
+    HRESULT result = S_OK;
+    int made = 0;
+    while (made < 3000) {
+        if (!Create(path, nullptr, &result))
+            break;
+        ++made;
+    }
+    EXPECT_LT(made, 3000) << "OpenAL never ran out of sources";
+    EXPECT_GT(made, 100);
+    EXPECT_LT(result, 0);
+    EXPECT_EQ(device.set_count, made);
+    for (SoundBufferSet *set : sets)
+        SoundBufferSetDestroy(set);
+    sets.clear();
+    EXPECT_EQ(device.set_count, 0);
+    for (int i = 0; i < made; ++i)
+        ASSERT_NE(Create(path), nullptr) << "sources were not given back, at " << i;
+}
+
+TEST_F(SoundDeviceTest, SetsOutlivingTheirDeviceAreInert)
+{
+    SoundBufferSet *set = Create(Write("orphan.wav", ToneWave(440, 0.2, 1)));
+    ASSERT_NE(set, nullptr);
+    SoundDeviceRelease(&device);
+    EXPECT_EQ(set->device, nullptr);
+    EXPECT_LT(SoundBufferSetPlay(set, 0, 0), 0);
+    EXPECT_EQ(SoundBufferSetIsPlaying(set), 0);
+    EXPECT_EQ(SoundBufferSetStop(set), CO_E_NOTINITIALIZED);
+    EXPECT_EQ(SoundBufferSetDataSize(set), set->buffer_size);
+    SoundBufferSet *none = nullptr;
+    EXPECT_EQ(SoundDeviceCreateBufferSet(&device, &none, "x.wav", 0, GUID_NULL, 1, nullptr, 0),
+              CO_E_NOTINITIALIZED);
+    EXPECT_EQ(SoundDeviceSetPrimaryFormat(&device, 2, RATE, 16), CO_E_NOTINITIALIZED);
+}
+
+TEST_F(SoundDeviceTest, NullArgumentsGiveNeutralResults)
+{
+    SoundBufferSet *set = reinterpret_cast<SoundBufferSet *>(1);
+    EXPECT_EQ(SoundDeviceCreateBufferSet(&device, &set, nullptr, 0, GUID_NULL, 1, nullptr, 0),
+              E_INVALIDARG);
+    EXPECT_EQ(set, nullptr);
+    EXPECT_EQ(SoundDeviceCreateBufferSet(&device, nullptr, "a.wav", 0, GUID_NULL, 1, nullptr, 0),
+              E_INVALIDARG);
+    EXPECT_EQ(SoundDeviceCreateBufferSet(&device, &set, "a.wav", 0, GUID_NULL, 0, nullptr, 0),
+              E_INVALIDARG);
+    EXPECT_EQ(SoundDeviceCreateBufferSet(nullptr, &set, "a.wav", 0, GUID_NULL, 1, nullptr, 0),
+              CO_E_NOTINITIALIZED);
+    EXPECT_EQ(SoundBufferSetFill(nullptr, nullptr), CO_E_NOTINITIALIZED);
+    EXPECT_EQ(SoundBufferSetRestore(nullptr, nullptr, nullptr), CO_E_NOTINITIALIZED);
+    int index = 5;
+    EXPECT_EQ(SoundBufferSetPickFree(nullptr, &index), nullptr);
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(SoundBufferSetPlay(nullptr, 0, 0), CO_E_NOTINITIALIZED);
+    EXPECT_EQ(SoundBufferSetStop(nullptr), CO_E_NOTINITIALIZED);
+    EXPECT_EQ(SoundBufferSetRewind(nullptr), CO_E_NOTINITIALIZED);
+    EXPECT_EQ(SoundBufferSetIsPlaying(nullptr), 0);
+    EXPECT_EQ(SoundBufferSetSetGains(nullptr, nullptr), CO_E_NOTINITIALIZED);
+    EXPECT_EQ(SoundBufferSetSetRate(nullptr, 1), CO_E_NOTINITIALIZED);
+    EXPECT_EQ(SoundBufferSetDataSize(nullptr), 0u);
+    SoundBufferSetDestroy(nullptr);
+    SoundDeviceRelease(nullptr);
+    EXPECT_EQ(SoundDeviceSetPrimaryFormat(nullptr, 1, 1, 8), CO_E_NOTINITIALIZED);
+}
+
+/* The client opens the device at 11025 Hz and reopens it at each mode's rate. */
+TEST(SoundDeviceModes, PlaysAtTheModeRateAndAfterAChange)
+{
+    ASSERT_TRUE(HarnessSoundServerUp());
+    std::string dir = HarnessTempDir();
+    std::string path = dir + "/tone.wav";
+    ASSERT_TRUE(HarnessWriteFile(path, ToneWave(440, 0.3, 1)));
+    SoundDevice device = {};
+    ASSERT_EQ(SoundDeviceCreate(&device, nullptr, DSSCL_PRIORITY, 1, 11025, 8), S_OK);
+    for (int rate : {0, 22050}) {
+        SCOPED_TRACE(rate);
+        if (rate) {
+            EXPECT_EQ(SoundDeviceSetPrimaryFormat(&device, 2, rate, 16), S_OK);
+        }
+        HarnessRecorder *recorder = HarnessRecordStart();
+        SoundBufferSet *set = nullptr;
+        ASSERT_EQ(
+            SoundDeviceCreateBufferSet(&device, &set, path.c_str(), 0, GUID_NULL, 1, nullptr, 0),
+            S_OK);
+        ASSERT_EQ(SoundBufferSetPlay(set, 0, 0), S_OK);
+        HarnessRunUntil([&] { return SoundBufferSetIsPlaying(set) == 0; }, 3000);
+        HarnessRecording recording = HarnessRecordStop(recorder);
+        SoundBufferSetDestroy(set);
+        std::vector<float> heard = HarnessSlice(Heard(recording.left), 0, RATE / 5);
+        EXPECT_NEAR(HarnessAnalyse(heard, RATE).frequency, 440, 10);
+    }
+    SoundDeviceRelease(&device);
+    HarnessRemoveTree(dir);
+}
+
+/* OpenAL picks its backends once per process, so the device is created in a fresh child
+ * that can reach no sound server. */
+TEST(SoundDeviceNoServer, CreateFails)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("PULSE_SERVER", "unix:/nonexistent/brelvo/pulse/native", 1);
+            setenv("ALSOFT_DRIVERS", "pulse", 1);
+            SoundDevice device = {};
+            HRESULT result = SoundDeviceCreate(&device, nullptr, DSSCL_NORMAL, 1, 11025, 8);
+            fprintf(stderr, "result 0x%08X device %p\n", unsigned(result),
+                    static_cast<void *>(device.device));
+            SoundDeviceRelease(&device);
+            _exit(result < 0 && !device.device ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "result 0x8878");
+}
