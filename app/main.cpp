@@ -1,4 +1,6 @@
 #include "app/main_window.h"
+#include "toolkit/cdialog/cdialog.h"
+#include "toolkit/value_prompt.h"
 
 #include <gtk/gtk.h>
 
@@ -15,6 +17,8 @@ int main(int argc, char **argv)
 
     /* The shared confirmation dialog, value prompt and file browser are created here, in
      * that order, before the main window, and destroyed after it in the reverse order. */
+    CDialogCreate();
+    ValuePromptCreate();
 
     /* argv[0] is the program's name; the first word after it is the initial sound file. */
     MainWindow *window = argc > 0 ? MainWindowNew(argc - 1, argv + 1) : MainWindowNew(0, nullptr);
@@ -24,5 +28,7 @@ int main(int argc, char **argv)
     gtk_main();
 
     MainWindowDestroy(window);
+    ValuePromptDestroy();
+    CDialogDestroy();
     return 0;
 }
