@@ -51,6 +51,7 @@ static void MainWindowBuildLocation(MainWindow *w, GtkWidget *content)
     GtkWidget *bar = GUIPromptBar(location_xpm, "Location:", nullptr, &w->location_entry);
     MainWindowPack(row, bar, TRUE, TRUE, 0);
     gtk_entry_set_text(GTK_ENTRY(w->location_entry), "127.0.0.1:9433");
+    g_signal_connect(w->location_entry, "activate", G_CALLBACK(MainWindowConnect), w);
 }
 
 static void MainWindowBuildModes(MainWindow *w, GtkWidget *content)
@@ -81,6 +82,7 @@ static void MainWindowBuildModes(MainWindow *w, GtkWidget *content)
         gtk_clist_set_column_justification(list, column,
                                            column == 0 ? GTK_JUSTIFY_LEFT : GTK_JUSTIFY_RIGHT);
     }
+    g_signal_connect(w->mode_list, "select_row", G_CALLBACK(MainWindowModeSelected), w);
     gtk_container_add(GTK_CONTAINER(scrolled), w->mode_list);
     gtk_widget_show(w->mode_list);
 }
@@ -100,6 +102,7 @@ static void MainWindowBuildFileColumn(MainWindow *w, GtkWidget *column, int argc
     MainWindowPack(column, bar, FALSE, FALSE, 0);
     if (argc > 0 && argv && argv[0])
         gtk_entry_set_text(GTK_ENTRY(w->file_entry), argv[0]);
+    g_signal_connect(w->file_entry, "activate", G_CALLBACK(MainWindowPlay), w);
     if (w->browse_button)
         MainWindowConnectCrossing(w, w->browse_button);
 
@@ -110,6 +113,8 @@ static void MainWindowBuildFileColumn(MainWindow *w, GtkWidget *column, int argc
     w->play_button = MainWindowPlayButton(w, box, GUIButtonPixmap(play_xpm));
     w->stop_button = MainWindowPlayButton(w, box, GUIButtonPixmap(stop_xpm));
     w->repeat_toggle = MainWindowPlayButton(w, box, GUIToggleButtonPixmap(repeat_xpm));
+    g_signal_connect(w->play_button, "clicked", G_CALLBACK(MainWindowPlay), w);
+    g_signal_connect(w->stop_button, "clicked", G_CALLBACK(MainWindowStop), w);
 
     GtkWidget *rate_row = gtk_hbox_new(FALSE, 2);
     MainWindowPack(column, rate_row, FALSE, FALSE, 0);
@@ -117,18 +122,21 @@ static void MainWindowBuildFileColumn(MainWindow *w, GtkWidget *column, int argc
     GtkObject *rate = gtk_adjustment_new(0, 0, 100000, 1000, 5000, 0);
     w->rate_scale = gtk_hscale_new(GTK_ADJUSTMENT(rate));
     gtk_scale_set_draw_value(GTK_SCALE(w->rate_scale), FALSE);
+    g_signal_connect(rate, "value_changed", G_CALLBACK(MainWindowRateChanged), w);
     MainWindowPack(rate_row, w->rate_scale, TRUE, TRUE, 0);
     MainWindowConnectCrossing(w, w->rate_scale);
 }
 
 /* A volume column: its icon over a scale that starts at the top, which is full volume. */
-static GtkWidget *MainWindowBuildVolume(MainWindow *w, GtkWidget *row, GUIXpm icon)
+static GtkWidget *MainWindowBuildVolume(MainWindow *w, GtkWidget *row, GUIXpm icon,
+                                        GCallback changed)
 {
     GtkWidget *column = gtk_vbox_new(FALSE, 2);
     MainWindowPack(row, column, FALSE, FALSE, 0);
     MainWindowPack(column, GUIPixmapNew(icon), FALSE, FALSE, 0);
     GtkObject *volume = gtk_adjustment_new(0, 0, 1, 0.1, 0.25, 0);
     GtkWidget *scale = gtk_vscale_new(GTK_ADJUSTMENT(volume));
+    g_signal_connect(volume, "value_changed", changed, w);
     gtk_scale_set_draw_value(GTK_SCALE(scale), FALSE);
     MainWindowPack(column, scale, FALSE, FALSE, 0);
     MainWindowConnectCrossing(w, scale);
@@ -143,8 +151,10 @@ static void MainWindowBuildControls(MainWindow *w, GtkWidget *content, int argc,
     MainWindowPack(row, column, TRUE, TRUE, 0);
     MainWindowBuildFileColumn(w, column, argc, argv);
     MainWindowPack(row, gtk_vseparator_new(), FALSE, FALSE, 0);
-    w->left_scale = MainWindowBuildVolume(w, row, volume_left_xpm);
-    w->right_scale = MainWindowBuildVolume(w, row, volume_right_xpm);
+    w->left_scale =
+        MainWindowBuildVolume(w, row, volume_left_xpm, G_CALLBACK(MainWindowVolumeChangedLeft));
+    w->right_scale =
+        MainWindowBuildVolume(w, row, volume_right_xpm, G_CALLBACK(MainWindowVolumeChangedRight));
 }
 
 static void MainWindowBuildStatus(MainWindow *w)
@@ -190,8 +200,8 @@ MainWindow *MainWindowNew(int argc, char **argv)
     MainWindowBuildStatus(w);
 
     gtk_widget_show(w->toplevel);
-    /* Not connected yet: only the location entry is usable. */
-    MainWindowUpdateSensitivity(w);
+    w->poll_timer = static_cast<int>(g_timeout_add(200, MainWindowPoll, w));
+    MainWindowConnect(nullptr, w);
     return w;
 }
 
@@ -206,6 +216,7 @@ void MainWindowDestroy(MainWindow *w)
 {
     if (!w)
         return;
+    MainWindowDisconnect(nullptr, w);
     if (w->poll_timer != -1) {
         g_source_remove(w->poll_timer);
         w->poll_timer = -1;

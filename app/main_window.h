@@ -41,3 +41,29 @@ void MainWindowUpdateSensitivity(MainWindow *w);
 gboolean MainWindowCrossing(GtkWidget *widget, GdkEventCrossing *event, gpointer data);
 /* "delete_event": ends the main loop; the window stays until MainWindowDestroy. */
 gboolean MainWindowClose(GtkWidget *widget, GdkEvent *event, gpointer data);
+
+/* ---- Connection and event polling ---- */
+
+/* "activate" of the location entry, and the first attempt at start-up: disconnects, then
+ * opens a connection to the address in the entry and fills the mode list. */
+void MainWindowConnect(GtkWidget *widget, gpointer data);
+/* Stops this window's sound object, empties the mode list and closes the connection. */
+void MainWindowDisconnect(GtkWidget *widget, gpointer data);
+/* Lists the server's modes and selects the row of the current format. */
+void MainWindowFillModes(MainWindow *w);
+/* The 200 ms timer: handles every queued event of the connection. FALSE only for null. */
+gboolean MainWindowPoll(gpointer data);
+
+/* ---- Playback controls ---- */
+
+/* "select_row" of the mode list: takes the row's format and asks the server for the mode. */
+void MainWindowModeSelected(GtkCList *list, gint row, gint column, GdkEventButton *event,
+                            gpointer data);
+/* "clicked" of Play and "activate" of the file entry. */
+void MainWindowPlay(GtkWidget *widget, gpointer data);
+void MainWindowStop(GtkWidget *widget, gpointer data);
+/* "value_changed" of the left and the right volume scale's adjustment. */
+void MainWindowVolumeChangedLeft(GtkAdjustment *adjustment, gpointer data);
+void MainWindowVolumeChangedRight(GtkAdjustment *adjustment, gpointer data);
+/* "value_changed" of the sample-rate deviance scale's adjustment. */
+void MainWindowRateChanged(GtkAdjustment *adjustment, gpointer data);

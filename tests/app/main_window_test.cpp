@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "platform/message_box.h"
 #include "tests/harness/harness.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,21 @@
 
 namespace {
 
+/* A message box would wait for a click; the tests read its texts instead. */
+void RecordMessage(const char *caption, const char *text, void *data)
+{
+    static_cast<std::vector<std::string> *>(data)->push_back(std::string(caption) + ": " + text);
+}
+
 class MainWindowTest : public ::testing::Test {
   protected:
     MainWindow *w = nullptr;
+    std::vector<std::string> messages;
 
     void SetUp() override
     {
         ASSERT_TRUE(HarnessHaveDisplay()) << "needs the X server of the test command";
+        PlatformMessageBoxSetHook(RecordMessage, &messages);
         w = MainWindowNew(0, nullptr);
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(HarnessRunUntil([&] { return gtk_widget_get_mapped(w->toplevel); }, 3000));
@@ -29,6 +38,8 @@ class MainWindowTest : public ::testing::Test {
     void TearDown() override
     {
         MainWindowDestroy(w);
+        PlatformMessageBoxSetHook(nullptr, nullptr);
+        EXPECT_EQ(messages, std::vector<std::string>{});
     }
 };
 
@@ -114,10 +125,11 @@ TEST_F(MainWindowTest, TextsAndControlSizes)
 {
     EXPECT_EQ(HarnessText(w->location_entry), "127.0.0.1:9433");
     EXPECT_EQ(HarnessText(w->file_entry), "");
-    EXPECT_EQ(HarnessText(w->status_label), "");
+    EXPECT_EQ(HarnessText(w->status_label), "Connected to Quarn server");
     std::vector<std::string> labels = LabelTexts(w->toplevel);
     /* The list's column titles are its internals; ModeListColumns checks them. */
-    std::vector<std::string> expected = {"Location:", "Audio Modes", "Sound File:", ""};
+    std::vector<std::string> expected = {"Location:", "Audio Modes", "Sound File:",
+                                         "Connected to Quarn server"};
     EXPECT_EQ(labels, expected);
 
     const struct {
@@ -173,7 +185,7 @@ TEST_F(MainWindowTest, ModeListColumns)
     }
     EXPECT_EQ(list->selection_mode, GTK_SELECTION_BROWSE);
     EXPECT_FALSE(GTK_CLIST_REORDERABLE(list));
-    EXPECT_EQ(list->rows, 0);
+    EXPECT_EQ(list->rows, 17) << "the server's modes";
     GtkWidget *scrolled = gtk_widget_get_parent(w->mode_list);
     ASSERT_TRUE(GTK_IS_SCROLLED_WINDOW(scrolled));
     GtkPolicyType horizontal, vertical;
@@ -243,8 +255,11 @@ std::string Sensitivity(MainWindow *w)
 
 TEST_F(MainWindowTest, SensitivityFollowsConnectionAndPlayback)
 {
-    EXPECT_EQ(Sensitivity(w), "1000000000") << "not connected: only the location entry";
-    /* The record is only compared with null here; it is never used. */
+    ASSERT_NE(w->connection, nullptr);
+    EXPECT_EQ(Sensitivity(w), "1111101111") << "connected and idle";
+    /* The stand-in is only compared with null here; it is never used. The real connection
+     * goes back before the window is destroyed. */
+    SoundConnection *connection = w->connection;
     int stand_in = 0;
     const struct {
         bool connected;
@@ -262,7 +277,7 @@ TEST_F(MainWindowTest, SensitivityFollowsConnectionAndPlayback)
         EXPECT_EQ(Sensitivity(w), c.flags)
             << "connected " << c.connected << " playing " << c.playing_id;
     }
-    w->connection = nullptr;
+    w->connection = connection;
     w->playing_id = 0;
     MainWindowUpdateSensitivity(nullptr);
 }
@@ -389,14 +404,13 @@ TEST(MainWindowDestroy, RemovesTheTimerAndTheWindow)
     MainWindowDestroy(nullptr);
     MainWindow *w = MainWindowNew(0, nullptr);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->poll_timer, -1);
-    EXPECT_EQ(w->connection, nullptr);
+    ASSERT_NE(w->poll_timer, -1);
+    EXPECT_NE(w->connection, nullptr);
     EXPECT_EQ(w->playing_id, 0);
     GtkWidget *toplevel = w->toplevel;
     g_object_add_weak_pointer(G_OBJECT(toplevel), reinterpret_cast<gpointer *>(&toplevel));
-    guint timer = g_timeout_add(
-        100000, [](gpointer) -> gboolean { return TRUE; }, nullptr);
-    w->poll_timer = static_cast<int>(timer);
+    guint timer = static_cast<guint>(w->poll_timer);
+    EXPECT_NE(g_main_context_find_source_by_id(nullptr, timer), nullptr);
     MainWindowDestroy(w);
     EXPECT_EQ(g_main_context_find_source_by_id(nullptr, timer), nullptr);
     EXPECT_EQ(toplevel, nullptr) << "the window outlived MainWindowDestroy";
