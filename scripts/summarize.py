@@ -34,7 +34,8 @@ def summarize_build(artifacts, build):
         results = [json.loads(line) for line in f if line.strip()]
     for r in results:
         ok = r["result"] in ("OK", "EXPECTEDFAIL")
-        cmd = r.get("command") or r.get("cmd")
+        cmd = [c for c in (r.get("command") or r.get("cmd") or [])
+               if os.path.basename(c) != "with-services"]
         exe = os.path.basename(cmd[0]) if cmd else r["name"]
         xml = os.path.join(artifacts, build, exe + ".xml")
         if os.path.exists(xml):
