@@ -465,19 +465,21 @@ static void FileBrowserBuildListArea(FileBrowser *browser, GtkWidget *box)
                                     GDK_BUTTON_RELEASE_MASK | GDK_KEY_PRESS_MASK |
                                     GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK |
                                     GDK_STRUCTURE_MASK);
+    gtk_box_pack_start(GTK_BOX(box), area, TRUE, TRUE, 0);
+    gtk_widget_realize(area);
+    /* The drag source watches the button events too, and the list's own handler ends their
+     * emission, so the source is set up first. */
+    FileBrowserMakeDropTarget(browser, area);
+    GUIDNDSetSrc(area, file_browser_targets, G_N_ELEMENTS(file_browser_targets),
+                 GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK),
+                 GdkModifierType(GDK_BUTTON1_MASK | GDK_BUTTON2_MASK), nullptr,
+                 FileBrowserDragDataGet, FileBrowserDragDataDelete, nullptr, browser);
     static const char *const signals[] = {"configure_event",     "expose_event",
                                           "focus_in_event",      "focus_out_event",
                                           "key_press_event",     "key_release_event",
                                           "button_press_event",  "button_release_event",
                                           nullptr};
     FileBrowserConnectEvents(area, signals, G_CALLBACK(FileBrowserListEvent), browser);
-    gtk_box_pack_start(GTK_BOX(box), area, TRUE, TRUE, 0);
-    gtk_widget_realize(area);
-    FileBrowserMakeDropTarget(browser, area);
-    GUIDNDSetSrc(area, file_browser_targets, G_N_ELEMENTS(file_browser_targets),
-                 GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK),
-                 GdkModifierType(GDK_BUTTON1_MASK | GDK_BUTTON2_MASK), nullptr,
-                 FileBrowserDragDataGet, FileBrowserDragDataDelete, nullptr, browser);
 }
 
 static void FileBrowserBuildListBlock(FileBrowser *browser, GtkWidget *vbox)

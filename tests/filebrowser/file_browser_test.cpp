@@ -524,6 +524,67 @@ TEST_F(FileBrowserTest, DropsChangeTheLocationOrFillTheNameEntry)
     EXPECT_EQ(std::string(browser->location), Path("two"));
 }
 
+/* A real drag with the X server's pointer (xdotool), so that GTK's own drag and drop carries
+ * the data between the browser's source and its targets. */
+static void ScreenPoint(GtkWidget *widget, int x, int y, int *sx, int *sy)
+{
+    gdk_window_get_origin(widget->window, sx, sy);
+    if (!gtk_widget_get_has_window(widget)) {
+        *sx += widget->allocation.x;
+        *sy += widget->allocation.y;
+    }
+    *sx += x;
+    *sy += y;
+}
+
+/* Presses at (fx, fy), moves in steps to (tx, ty) and releases there; `shift` is held only
+ * for the press. Runs in the background while the test iterates the main loop. */
+static void StartRealDrag(int fx, int fy, int tx, int ty, bool shift)
+{
+    char *command = g_strdup_printf(
+        "xdotool mousemove %d %d sleep 0.2 %s mousedown 1 %s sleep 0.2 mousemove %d %d "
+        "sleep 0.1 mousemove %d %d sleep 0.1 mousemove %d %d sleep 0.3 mouseup 1",
+        fx, fy, shift ? "keydown shift" : "", shift ? "keyup shift" : "", fx + 15, fy + 5,
+        (fx + tx) / 2, (fy + ty) / 2, tx, ty);
+    GError *error = nullptr;
+    gboolean started = g_spawn_command_line_async(command, &error);
+    g_free(command);
+    ASSERT_TRUE(started) << "xdotool: " << (error ? error->message : "");
+}
+
+TEST_F(FileBrowserSelectionTest, RealDragFromTheListToTheNameEntry)
+{
+    ClickObject(4);
+    ClickObject(2, 1, GDK_CONTROL_MASK);
+    FileBrowserObject *object = browser->objects[2];
+    int fx, fy, tx, ty;
+    ScreenPoint(browser->list_area, object->x + object->width / 2, object->y + 10, &fx, &fy);
+    ScreenPoint(browser->name_entry, 20, 10, &tx, &ty);
+    /* Shift on the press keeps the selection (the pressed object is the anchor) and is let go
+     * before the pointer moves, so the drag offers copying. */
+    StartRealDrag(fx, fy, tx, ty, true);
+    std::string expected = Path("fe") + "," + Path("fc");
+    EXPECT_TRUE(HarnessRunUntil([&] { return EntryText() == expected; }, 5000))
+        << "entry holds \"" << EntryText() << "\"";
+    EXPECT_EQ(Selection(), (std::vector<int>{4, 2}));
+}
+
+TEST_F(FileBrowserTest, RealDragOfADirectoryOntoTheListOpensIt)
+{
+    MakeDir("sub");
+    Touch("x");
+    Show(dir);
+    FileBrowserObject *object = browser->objects[0];
+    int fx, fy, tx, ty;
+    ScreenPoint(browser->list_area, object->x + object->width / 2, object->y + 10, &fx, &fy);
+    ScreenPoint(browser->list_area, browser->list_area->allocation.width - 20,
+                browser->list_area->allocation.height - 20, &tx, &ty);
+    StartRealDrag(fx, fy, tx, ty, false);
+    EXPECT_TRUE(HarnessRunUntil([&] { return std::string(browser->location) == Path("sub"); },
+                                5000))
+        << "location is " << browser->location;
+}
+
 /* ---- Scrolling, location list, busy cursor, details ---- */
 
 TEST_F(FileBrowserTest, RefreshKeepsTheScrollPosition)
