@@ -10,9 +10,9 @@
 
 /* More channels than any speaker layout has: such a count only comes from a damaged file. */
 constexpr int WAVE_MAX_CHANNELS = 64;
-/* Sample data are read and scaled in blocks of about this size, so that each block is still
- * in the cache while it is scaled. */
-constexpr size_t WAVE_READ_BLOCK = 256 * 1024;
+/* Sample data to be scaled are read in blocks of this size: each block is still in the cache
+ * while it is scaled, and there are few enough reads. Data copied as they are go in one read. */
+constexpr size_t WAVE_READ_BLOCK = 1024 * 1024;
 
 constexpr uint32_t WaveFourCC(char a, char b, char c, char d)
 {
@@ -277,9 +277,9 @@ HRESULT WaveFileRead(WaveFile *wave, void *destination, uint32_t count, uint32_t
         count = wave->data_chunk.size;
     WaveGainPlan plan;
     bool scale = WaveGainPlanMake(wave, &plan);
-    size_t block = WAVE_READ_BLOCK;
+    size_t block = count;
     if (scale)
-        block -= block % WaveGainFrameBytes(&plan);
+        block = WAVE_READ_BLOCK - WAVE_READ_BLOCK % WaveGainFrameBytes(&plan);
     auto *out = static_cast<guint8 *>(destination);
     uint32_t done = 0;
     while (done < count) {

@@ -1,5 +1,9 @@
 #include "client/wav/wave_gain.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -87,37 +91,134 @@ struct ScaleDouble {
     }
 };
 
-/* Frames of 1, 2, 4 or 8 channels repeat their gains every 8 samples; blocks of 8 samples with
- * a fixed gain pattern let the compiler vectorise the loop. */
-template <typename Op> static void ScalePattern(guint8 *p, size_t samples, const float *pattern)
-{
-    size_t i = 0;
-    for (; i + 8 <= samples; i += 8, p += 8 * Op::bytes) {
-        for (int j = 0; j < 8; ++j)
-            Op::Apply(p + j * Op::bytes, pattern[j]);
-    }
-    for (int j = 0; i < samples; ++i, ++j, p += Op::bytes)
-        Op::Apply(p, pattern[j]);
-}
-
+/* Any frame width, one sample at a time. */
 template <typename Op> static void ScaleFrames(guint8 *p, size_t samples, const WaveGainPlan *plan)
 {
     int channels = plan->channels;
-    if (channels == 1 || channels == 2 || channels == 4 || channels == 8) {
-        float pattern[8];
-        for (int j = 0; j < 8; ++j) {
-            int position = j % channels;
-            pattern[j] = position < 4 ? plan->gains[position] : 1.0f;
-        }
-        ScalePattern<Op>(p, samples, pattern);
-        return;
-    }
     int position = 0;
     for (size_t i = 0; i < samples; ++i, p += Op::bytes) {
         Op::Apply(p, position < 4 ? plan->gains[position] : 1.0f);
         if (++position == channels)
             position = 0;
     }
+}
+
+static inline float Clamp(float value, float low, float high)
+{
+    value = value < low ? low : value;
+    return value > high ? high : value;
+}
+
+/* The common widths in blocks that the compiler can vectorise: the samples are copied into a
+ * local array, scaled against the block's table of gains and copied back. */
+struct Block8 {
+    typedef guint8 Sample;
+    static Sample Scale(Sample value, float gain)
+    {
+        return Sample(128 + int(Clamp((float(value) - 128.0f) * gain, -128.0f, 127.0f)));
+    }
+};
+
+struct Block16 {
+    typedef int16_t Sample;
+    static Sample Scale(Sample value, float gain)
+    {
+        int32_t scaled = int32_t(float(value) * gain);
+        scaled = scaled < -32768 ? -32768 : scaled;
+        return Sample(scaled > 32767 ? 32767 : scaled);
+    }
+};
+
+struct BlockFloat {
+    typedef float Sample;
+    static Sample Scale(Sample value, float gain)
+    {
+        return value * gain;
+    }
+};
+
+template <typename Op> static void ScaleSpan(guint8 *p, const float *gains, size_t count)
+{
+    typename Op::Sample samples[WAVE_GAIN_SPAN];
+    memcpy(samples, p, count * sizeof samples[0]);
+    for (size_t i = 0; i < count; ++i)
+        samples[i] = Op::Scale(samples[i], gains[i]);
+    memcpy(p, samples, count * sizeof samples[0]);
+}
+
+/* A whole block; its fixed length lets the compiler vectorise even at -O2. */
+template <typename Op> static void ScaleWholeSpan(guint8 *p, const float *gains)
+{
+    typename Op::Sample samples[WAVE_GAIN_SPAN];
+    memcpy(samples, p, sizeof samples);
+    for (int i = 0; i < WAVE_GAIN_SPAN; ++i)
+        samples[i] = Op::Scale(samples[i], gains[i]);
+    memcpy(p, samples, sizeof samples);
+}
+
+#if defined(__x86_64__)
+/* 16-bit samples eight or sixteen at a time: the same truncation as Block16, and the pack's
+ * saturation is its limit to the sample's range. */
+static void Scale16Sse2(guint8 *p, const float *gains, int count)
+{
+    for (int i = 0; i + 8 <= count; i += 8, p += 16) {
+        __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(value, value), 16);
+        __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(value, value), 16);
+        __m128 scaled_low = _mm_mul_ps(_mm_cvtepi32_ps(low), _mm_loadu_ps(gains + i));
+        __m128 scaled_high = _mm_mul_ps(_mm_cvtepi32_ps(high), _mm_loadu_ps(gains + i + 4));
+        __m128i packed =
+            _mm_packs_epi32(_mm_cvttps_epi32(scaled_low), _mm_cvttps_epi32(scaled_high));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p), packed);
+    }
+}
+
+__attribute__((target("avx2"))) static void Scale16Avx2(guint8 *p, const float *gains)
+{
+    int i = 0;
+    for (; i + 16 <= WAVE_GAIN_SPAN; i += 16, p += 32) {
+        __m256i low = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+        __m256i high =
+            _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16)));
+        __m256 scaled_low = _mm256_mul_ps(_mm256_cvtepi32_ps(low), _mm256_loadu_ps(gains + i));
+        __m256 scaled_high =
+            _mm256_mul_ps(_mm256_cvtepi32_ps(high), _mm256_loadu_ps(gains + i + 8));
+        __m256i packed =
+            _mm256_packs_epi32(_mm256_cvttps_epi32(scaled_low), _mm256_cvttps_epi32(scaled_high));
+        packed = _mm256_permute4x64_epi64(packed, 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), packed);
+    }
+    if (i < WAVE_GAIN_SPAN)
+        Scale16Sse2(p, gains + i, WAVE_GAIN_SPAN - i);
+}
+
+template <> void ScaleWholeSpan<Block16>(guint8 *p, const float *gains)
+{
+    static_assert(WAVE_GAIN_SPAN % 8 == 0, "whole vectors");
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        Scale16Avx2(p, gains);
+    else
+        Scale16Sse2(p, gains, WAVE_GAIN_SPAN);
+}
+#endif
+
+template <typename Op> static void ScaleBlocks(guint8 *p, size_t samples, const WaveGainPlan *plan)
+{
+    constexpr size_t width = sizeof(typename Op::Sample);
+    for (; samples >= WAVE_GAIN_SPAN; samples -= WAVE_GAIN_SPAN, p += WAVE_GAIN_SPAN * width)
+        ScaleWholeSpan<Op>(p, plan->span);
+    if (samples)
+        ScaleSpan<Op>(p, plan->span, samples);
+}
+
+/* A gain that is not a number counts as 0, and a huge one is limited, so that every scaled
+ * sample is a finite number that fits an int32 before it is limited to its range. */
+static float WaveSaneGain(float gain)
+{
+    if (!(gain == gain))
+        return 0.0f;
+    return Clamp(gain, -32768.0f, 32768.0f);
 }
 
 bool WaveGainPlanMake(const WaveFile *wave, WaveGainPlan *plan)
@@ -137,9 +238,13 @@ bool WaveGainPlanMake(const WaveFile *wave, WaveGainPlan *plan)
         return false;
     bool unity = true;
     for (int k = 0; k < 4; ++k) {
-        plan->gains[k] = wave->gains[k];
-        if (k < plan->channels && wave->gains[k] != 1.0f)
+        plan->gains[k] = WaveSaneGain(wave->gains[k]);
+        if (k < plan->channels && plan->gains[k] != 1.0f)
             unity = false;
+    }
+    for (int i = 0; i < WAVE_GAIN_SPAN; ++i) {
+        int position = i % plan->channels;
+        plan->span[i] = position < 4 ? plan->gains[position] : 1.0f;
     }
     return !unity;
 }
@@ -154,6 +259,14 @@ void WaveGainApply(const WaveGainPlan *plan, guint8 *data, size_t length)
     if (!plan || !data || plan->sample_bytes < 1)
         return;
     size_t samples = length / size_t(plan->sample_bytes);
+    if (plan->channels <= 8) {
+        if (plan->kind == WaveSampleFloat && plan->sample_bytes == 4)
+            return ScaleBlocks<BlockFloat>(data, samples, plan);
+        if (plan->kind == WaveSampleInteger && plan->sample_bytes == 1)
+            return ScaleBlocks<Block8>(data, samples, plan);
+        if (plan->kind == WaveSampleInteger && plan->sample_bytes == 2)
+            return ScaleBlocks<Block16>(data, samples, plan);
+    }
     if (plan->kind == WaveSampleFloat) {
         if (plan->sample_bytes == 4)
             ScaleFrames<ScaleFloat>(data, samples, plan);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -426,29 +427,94 @@ TEST_F(WaveFileTest, GainsScaleEachChannelPosition)
     }
 }
 
-/* Long reads are done in blocks; every frame must keep its channel positions across them. */
-TEST_F(WaveFileTest, GainsStayAlignedOverLongReads)
+/* Long reads are read and scaled in blocks, with vector code for the common widths; every
+ * sample must come out as the plain formula says and keep its channel position. */
+namespace {
+
+struct LongCase {
+    const char *name;
+    int tag, channels, bits;
+    std::vector<float> gains;
+};
+
+double ReferenceSample(const LongCase &c, const uint8_t *p, float gain)
 {
-    const int channels = 3, frames = 200000;
-    Bytes data;
-    for (int i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c)
-            BytesAppend(data, Int24s({1000 * (c + 1)}));
-    ASSERT_EQ(OpenBytes(wave, WaveOf(FmtFields(1, channels, 44100, 24), data), true, dir), S_OK);
-    wave->gains[0] = 0.5f;
-    wave->gains[1] = 0;
-    wave->gains[2] = 2;
-    HRESULT result;
-    Bytes got = ReadAll(wave, &result);
-    ASSERT_EQ(result, S_OK);
-    ASSERT_EQ(got.size(), data.size());
-    const int expected[3] = {500, 0, 6000};
-    int wrong = 0;
-    for (int i = 0; i < frames * channels; ++i) {
-        const uint8_t *p = got.data() + 3 * i;
-        int value =
-            int(int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) >> 8);
-        wrong += value != expected[i % channels];
+    if (c.tag == 3) {
+        float value;
+        memcpy(&value, p, 4);
+        return double(value * gain);
     }
-    EXPECT_EQ(wrong, 0);
+    if (c.bits == 8)
+        return 128 + double(int(std::min(std::max((float(*p) - 128.0f) * gain, -128.0f), 127.0f)));
+    if (c.bits == 16) {
+        float scaled = float(int16_t(p[0] | p[1] << 8)) * gain;
+        return double(int(std::min(std::max(scaled, -32768.0f), 32767.0f)));
+    }
+    int32_t value = int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) >> 8;
+    return double(int32_t(std::min(std::max(double(value) * gain, -8388608.0), 8388607.0)));
+}
+
+double DecodedSample(const LongCase &c, const uint8_t *p)
+{
+    if (c.tag == 3) {
+        float value;
+        memcpy(&value, p, 4);
+        return double(value);
+    }
+    if (c.bits == 8)
+        return *p;
+    if (c.bits == 16)
+        return int16_t(p[0] | p[1] << 8);
+    return int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) >> 8;
+}
+
+} // namespace
+
+TEST_F(WaveFileTest, LongReadsScaleEverySampleByItsChannel)
+{
+    const LongCase cases[] = {
+        {"16-bit stereo", 1, 2, 16, {0.5f, 0.7f, 1, 1}},
+        {"16-bit stereo, limited", 1, 2, 16, {2.0f, -1.5f, 1, 1}},
+        {"16-bit 6 channels", 1, 6, 16, {0.1f, 0.9f, 0.3f, 0, 1, 1}},
+        {"8-bit mono", 1, 1, 8, {0.3f, 1, 1, 1}},
+        {"float stereo", 3, 2, 32, {0.25f, 0.6f, 1, 1}},
+        {"24-bit 3 channels", 1, 3, 24, {0.5f, 0, 2, 1}},
+    };
+    uint32_t seed = 12345;
+    for (const LongCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int frames = 300000, bytes = c.bits / 8;
+        Bytes data(size_t(frames) * c.channels * bytes);
+        for (size_t i = 0; i < data.size(); ++i) {
+            seed = seed * 1103515245 + 12345;
+            data[i] = uint8_t(seed >> 16);
+        }
+        if (c.tag == 3) {
+            for (size_t i = 0; i < data.size(); i += 4) {
+                float f = float(int(data[i] | data[i + 1] << 8) - 32768) / 32768.0f;
+                memcpy(&data[i], &f, 4);
+            }
+        }
+        Bytes fmt = c.tag == 1 ? FmtFields(1, c.channels, 44100, c.bits)
+                               : FmtEx(c.tag, c.channels, 44100, c.bits, c.channels * bytes, {});
+        ASSERT_EQ(OpenBytes(wave, WaveOf(fmt, data), true, dir), S_OK);
+        for (int k = 0; k < 4; ++k)
+            wave->gains[k] = c.gains[size_t(k)];
+        HRESULT result;
+        Bytes got = ReadAll(wave, &result);
+        ASSERT_EQ(result, S_OK);
+        ASSERT_EQ(got.size(), data.size());
+        int wrong = 0, first_wrong = -1;
+        for (int i = 0; i < frames * c.channels; ++i) {
+            int position = i % c.channels;
+            float gain = position < 4 ? c.gains[size_t(position)] : 1.0f;
+            double expected = ReferenceSample(c, data.data() + size_t(i) * bytes, gain);
+            if (DecodedSample(c, got.data() + size_t(i) * bytes) != expected) {
+                if (first_wrong < 0)
+                    first_wrong = i;
+                ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "first wrong sample " << first_wrong;
+    }
 }
