@@ -27,8 +27,8 @@ static int FileBrowserCanvasBegin(FileBrowser *browser, GtkWidget *widget,
     canvas->widget = widget;
     canvas->style = widget->style;
     canvas->state = GtkStateType(gtk_widget_get_state(widget));
-    canvas->target = browser->back_buffer ? GDK_DRAWABLE(browser->back_buffer)
-                                          : GDK_DRAWABLE(widget->window);
+    canvas->target =
+        browser->back_buffer ? GDK_DRAWABLE(browser->back_buffer) : GDK_DRAWABLE(widget->window);
     return 1;
 }
 
@@ -36,8 +36,8 @@ static void FileBrowserCanvasEnd(FileBrowser *browser, FileBrowserCanvas *canvas
 {
     if (canvas->target != GDK_DRAWABLE(browser->back_buffer))
         return;
-    gdk_draw_drawable(canvas->widget->window, canvas->style->fg_gc[canvas->state],
-                      canvas->target, 0, 0, 0, 0, canvas->width, canvas->height);
+    gdk_draw_drawable(canvas->widget->window, canvas->style->fg_gc[canvas->state], canvas->target,
+                      0, 0, 0, 0, canvas->width, canvas->height);
 }
 
 static int FileBrowserHasFocus(GtkWidget *widget)
@@ -45,8 +45,7 @@ static int FileBrowserHasFocus(GtkWidget *widget)
     return gtk_widget_has_focus(widget) && gtk_widget_get_state(widget) != GTK_STATE_INSENSITIVE;
 }
 
-static void FileBrowserDrawIcon(GdkDrawable *target, GdkGC *gc, FileBrowserIcon *icon, int x,
-                                int y)
+static void FileBrowserDrawIcon(GdkDrawable *target, GdkGC *gc, FileBrowserIcon *icon, int x, int y)
 {
     if (!icon || !icon->pixmap)
         return;
@@ -119,8 +118,8 @@ void FileBrowserDrawLocation(FileBrowser *browser)
         g_free(text);
     }
     if (FileBrowserHasFocus(canvas.widget))
-        gdk_draw_rectangle(canvas.target, style->fg_gc[canvas.state], FALSE, 0, 0,
-                           canvas.width - 1, canvas.height - 1);
+        gdk_draw_rectangle(canvas.target, style->fg_gc[canvas.state], FALSE, 0, 0, canvas.width - 1,
+                           canvas.height - 1);
     FileBrowserCanvasEnd(browser, &canvas);
 }
 
@@ -155,10 +154,10 @@ void FileBrowserDrawHeadings(FileBrowser *browser)
     FileBrowserCanvas canvas;
     if (!FileBrowserCanvasBegin(browser, browser ? browser->header_area : nullptr, &canvas))
         return;
-    gdk_draw_rectangle(canvas.target, canvas.style->bg_gc[canvas.state], TRUE, 0, 0,
-                       canvas.width, canvas.height);
-    gtk_paint_box(canvas.style, canvas.target, canvas.state, GTK_SHADOW_OUT, nullptr,
-                  canvas.widget, "button", 0, 0, canvas.width, canvas.height);
+    gdk_draw_rectangle(canvas.target, canvas.style->bg_gc[canvas.state], TRUE, 0, 0, canvas.width,
+                       canvas.height);
+    gtk_paint_box(canvas.style, canvas.target, canvas.state, GTK_SHADOW_OUT, nullptr, canvas.widget,
+                  "button", 0, 0, canvas.width, canvas.height);
     PangoLayout *layout = gtk_widget_create_pango_layout(canvas.widget, nullptr);
     int left = 0;
     for (int i = 0; i < browser->column_count; i++) {
@@ -189,8 +188,8 @@ static FileBrowserObjectColours FileBrowserObjectColoursFor(FileBrowser *browser
 {
     GtkStyle *style = canvas->style;
     if (FileBrowserSelectionHas(browser, index)) {
-        gdk_draw_rectangle(canvas->target, style->bg_gc[GTK_STATE_SELECTED], TRUE, cell->x,
-                           cell->y, cell->width, cell->height);
+        gdk_draw_rectangle(canvas->target, style->bg_gc[GTK_STATE_SELECTED], TRUE, cell->x, cell->y,
+                           cell->width, cell->height);
         return {style->fg_gc[GTK_STATE_SELECTED], style->text_gc[GTK_STATE_SELECTED]};
     }
     return {style->fg_gc[canvas->state], style->text_gc[canvas->state]};
@@ -274,8 +273,7 @@ static void FileBrowserDrawDetailedObject(FileBrowser *browser, FileBrowserCanva
     gdk_gc_set_clip_rectangle(colours.text, nullptr);
     FileBrowserDrawDetails(browser, canvas, layout, object, y, extents.bearing);
     if (index == browser->focus_index && FileBrowserHasFocus(canvas->widget))
-        FileBrowserDrawFocusFrame(canvas->target, colours.icon, cell.x, y, cell.width,
-                                  cell.height);
+        FileBrowserDrawFocusFrame(canvas->target, colours.icon, cell.x, y, cell.width, cell.height);
 }
 
 /* Walks every object but draws only those at least partly inside the window. */
@@ -312,8 +310,8 @@ void FileBrowserDrawList(FileBrowser *browser)
     if (!FileBrowserCanvasBegin(browser, browser ? browser->list_area : nullptr, &canvas))
         return;
     file_browser_drawn_count = 0;
-    gdk_draw_rectangle(canvas.target, canvas.style->base_gc[canvas.state], TRUE, 0, 0,
-                       canvas.width, canvas.height);
+    gdk_draw_rectangle(canvas.target, canvas.style->base_gc[canvas.state], TRUE, 0, 0, canvas.width,
+                       canvas.height);
     FileBrowserDrawObjects(browser, &canvas);
     if (FileBrowserHasFocus(canvas.widget))
         gdk_draw_rectangle(canvas.target, canvas.style->fg_gc[canvas.state], FALSE, 0, 0,

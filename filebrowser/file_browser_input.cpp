@@ -284,8 +284,8 @@ gboolean FileBrowserLocationEvent(GtkWidget *widget, GdkEvent *event, gpointer d
             return FALSE;
         if (event->type == GDK_KEY_PRESS)
             FileBrowserOpenLocationList(browser->location_button, browser);
-        g_signal_stop_emission_by_name(
-            widget, event->type == GDK_KEY_PRESS ? "key_press_event" : "key_release_event");
+        g_signal_stop_emission_by_name(widget, event->type == GDK_KEY_PRESS ? "key_press_event"
+                                                                            : "key_release_event");
         return TRUE;
     default:
         return FALSE;
@@ -299,8 +299,7 @@ static int FileBrowserNearBoundary(const FileBrowserColumn *column, int x)
     return x >= column->right - 3 && x < column->right + 6;
 }
 
-static void FileBrowserHeadingPress(FileBrowser *browser, GtkWidget *widget,
-                                    GdkEventButton *event)
+static void FileBrowserHeadingPress(FileBrowser *browser, GtkWidget *widget, GdkEventButton *event)
 {
     if (!gtk_widget_has_focus(widget))
         gtk_widget_grab_focus(widget);
@@ -328,8 +327,7 @@ static void FileBrowserHeadingPress(FileBrowser *browser, GtkWidget *widget,
     }
 }
 
-static void FileBrowserHeadingMotion(FileBrowser *browser, GtkWidget *widget,
-                                     GdkEventMotion *event)
+static void FileBrowserHeadingMotion(FileBrowser *browser, GtkWidget *widget, GdkEventMotion *event)
 {
     int x = int(event->x);
     int previous = 0;
@@ -567,8 +565,8 @@ static int FileBrowserFocusTarget(FileBrowser *browser, guint key)
     int focus = browser->focus_index;
     int last = browser->object_count - 1;
     int vertical = FileBrowserScrollsVertically(browser);
-    int back = key == GDK_Up || key == GDK_KP_Up ||
-               (vertical && (key == GDK_Left || key == GDK_KP_Left));
+    int back =
+        key == GDK_Up || key == GDK_KP_Up || (vertical && (key == GDK_Left || key == GDK_KP_Left));
     int forward = key == GDK_Down || key == GDK_KP_Down ||
                   (vertical && (key == GDK_Right || key == GDK_KP_Right));
     if (back)

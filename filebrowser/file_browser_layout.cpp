@@ -35,8 +35,8 @@ void FileBrowserMeasureObject(FileBrowser *browser, FileBrowserObject *object)
 {
     if (!browser || !object)
         return;
-    object->type = FileBrowserObjectTypeWithLinkMode(browser, object->path, &object->stat,
-                                                     object->link_mode);
+    object->type =
+        FileBrowserObjectTypeWithLinkMode(browser, object->path, &object->stat, object->link_mode);
     FileBrowserIcon *icon = FileBrowserGetIcon(browser, object->type);
     int icon_width = icon && icon->pixmap ? icon->width : 0;
     int icon_height = icon && icon->pixmap ? icon->height : 0;
@@ -63,8 +63,7 @@ void FileBrowserPlacementReset(FileBrowser *browser)
 
 /* Standard: columns top to bottom, left to right; a column ends when another object of the
  * last one's height would not fit above `height`. Other styles: one column. */
-void FileBrowserPlaceObject(FileBrowser *browser, FileBrowserObject *object, int width,
-                            int height)
+void FileBrowserPlaceObject(FileBrowser *browser, FileBrowserObject *object, int width, int height)
 {
     (void)width;
     if (!browser || !object)
@@ -159,8 +158,8 @@ int FileBrowserUpdateScrollBars(FileBrowser *browser, int width, int height)
         changed |= FileBrowserHideBar(browser->hscrollbar);
         GtkAdjustment *adjustment = FileBrowserAdjustment(browser->vscrollbar);
         if (adjustment) {
-            FileBrowserSetAdjustment(adjustment, extent_height, last ? last->height : 0,
-                                     height / 2, height);
+            FileBrowserSetAdjustment(adjustment, extent_height, last ? last->height : 0, height / 2,
+                                     height);
             if (FileBrowserNeedsBar(adjustment))
                 changed |= FileBrowserShowBar(browser->vscrollbar);
             else
@@ -195,8 +194,8 @@ FileBrowserColumn *FileBrowserAddColumn(FileBrowser *browser, const char *title,
     column->right = (previous ? previous->right : 0) + width;
     column->title = g_strdup(title);
     column->align = FileBrowserAlignLeft;
-    column->flags = FileBrowserColumnEnabled | FileBrowserColumnCanFocus |
-                    FileBrowserColumnCanDefault;
+    column->flags =
+        FileBrowserColumnEnabled | FileBrowserColumnCanFocus | FileBrowserColumnCanDefault;
     columns[browser->column_count++] = column;
     return column;
 }

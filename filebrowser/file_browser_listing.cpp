@@ -54,8 +54,8 @@ static int FileBrowserGrowObjects(FileBrowser *browser)
     return 1;
 }
 
-static FileBrowserObject *FileBrowserAddObjectWithLinkMode(FileBrowser *browser,
-                                                           const char *name, const char *path,
+static FileBrowserObject *FileBrowserAddObjectWithLinkMode(FileBrowser *browser, const char *name,
+                                                           const char *path,
                                                            const struct stat *status,
                                                            mode_t link_mode)
 {
@@ -82,9 +82,8 @@ static void FileBrowserAddEntry(FileBrowser *browser, const FileBrowserEntry *en
     const char *path = PathJoin(browser->location, entry->name);
     if (!path)
         return;
-    FileBrowserObject *object =
-        FileBrowserAddObjectWithLinkMode(browser, entry->name, path, &entry->stat,
-                                         entry->link_mode);
+    FileBrowserObject *object = FileBrowserAddObjectWithLinkMode(browser, entry->name, path,
+                                                                 &entry->stat, entry->link_mode);
     if (object)
         FileBrowserPlaceObject(browser, object, width, height);
 }
@@ -239,8 +238,8 @@ FileBrowserIcon *FileBrowserAddIcon(FileBrowser *browser, GUIXpm xpm, const char
 {
     if (!browser || !xpm || !browser->toplevel || !browser->toplevel->window)
         return nullptr;
-    FileBrowserIcon **icons = g_try_renew(FileBrowserIcon *, browser->icons,
-                                          browser->icon_count + 1);
+    FileBrowserIcon **icons =
+        g_try_renew(FileBrowserIcon *, browser->icons, browser->icon_count + 1);
     if (!icons) {
         browser->icon_count = 0;
         return nullptr;
@@ -438,8 +437,7 @@ void FileBrowserUpdateLocationList(FileBrowser *browser)
         char *text = FileBrowserShortPath(drive);
         PopupListAppendWithIcon(browser->location_list, text,
                                 drive_icon ? drive_icon->pixmap : nullptr,
-                                drive_icon ? drive_icon->mask : nullptr, g_strdup(drive),
-                                g_free);
+                                drive_icon ? drive_icon->mask : nullptr, g_strdup(drive), g_free);
         g_free(text);
     }
     FileBrowserSetBusy(browser, 0);
@@ -461,10 +459,10 @@ void FileBrowserScrollToObject(FileBrowser *browser, int index, float fraction)
     if (browser->listing_style == FileBrowserStyleVertical ||
         browser->listing_style == FileBrowserStyleDetailed)
         FileBrowserSetScroll(browser->vscrollbar,
-                            object->y + object->height / 2 - int(height * fraction));
+                             object->y + object->height / 2 - int(height * fraction));
     else
         FileBrowserSetScroll(browser->hscrollbar,
-                            object->x + object->width / 2 - int(width * fraction));
+                             object->x + object->width / 2 - int(width * fraction));
 }
 
 static int FileBrowserListHas(char **list, int count, const char *text)

@@ -208,8 +208,7 @@ typedef struct FileBrowserTextExtents {
 FileBrowserTextExtents FileBrowserMeasureText(FileBrowser *browser, const char *text);
 void FileBrowserMeasureObject(FileBrowser *browser, FileBrowserObject *object);
 void FileBrowserPlacementReset(FileBrowser *browser);
-void FileBrowserPlaceObject(FileBrowser *browser, FileBrowserObject *object, int width,
-                            int height);
+void FileBrowserPlaceObject(FileBrowser *browser, FileBrowserObject *object, int width, int height);
 /* Sets the scroll bars from the placed objects; returns 1 when a bar appeared or went. */
 int FileBrowserUpdateScrollBars(FileBrowser *browser, int width, int height);
 FileBrowserColumn *FileBrowserAddColumn(FileBrowser *browser, const char *title, int width);

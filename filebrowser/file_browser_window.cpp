@@ -107,8 +107,8 @@ int FileBrowserSetListingStyle(FileBrowser *browser, int style)
     browser->listing_style = style;
     FileBrowserSetToggle(browser->vertical_toggle, style == FileBrowserStyleVertical);
     FileBrowserSetToggle(browser->detailed_toggle, style == FileBrowserStyleDetailed);
-    FileBrowserSetToggle(browser->standard_toggle, style != FileBrowserStyleVertical &&
-                                                       style != FileBrowserStyleDetailed);
+    FileBrowserSetToggle(browser->standard_toggle,
+                         style != FileBrowserStyleVertical && style != FileBrowserStyleDetailed);
     FileBrowserClearColumns(browser);
     if (style == FileBrowserStyleDetailed) {
         FileBrowserAddColumn(browser, "Name", 145);
@@ -190,8 +190,7 @@ static void FileBrowserDragDataGet(GtkWidget *widget, GdkDragContext *context,
     if (!selection)
         return;
     int length = 0;
-    guchar *bytes = FileBrowserDragData(browser && widget == browser->list_area ? browser
-                                                                                : nullptr,
+    guchar *bytes = FileBrowserDragData(browser && widget == browser->list_area ? browser : nullptr,
                                         info, &length);
     GdkAtom type = info == FileBrowserTargetUriList ? gtk_selection_data_get_target(selection)
                                                     : GDK_TARGET_STRING;
@@ -315,17 +314,16 @@ static gboolean FileBrowserDragMotion(GtkWidget *widget, GdkDragContext *context
     (void)y;
     (void)data;
     if (context)
-        gdk_drag_status(context, (context->actions & GDK_ACTION_COPY) ? GDK_ACTION_COPY
-                                                                     : GdkDragAction(0),
+        gdk_drag_status(context,
+                        (context->actions & GDK_ACTION_COPY) ? GDK_ACTION_COPY : GdkDragAction(0),
                         time);
     return TRUE;
 }
 
 static void FileBrowserMakeDropTarget(FileBrowser *browser, GtkWidget *widget)
 {
-    GUIDNDSetTar(widget, file_browser_targets, G_N_ELEMENTS(file_browser_targets),
-                 GDK_ACTION_COPY, GDK_ACTION_COPY, GDK_ACTION_COPY, FileBrowserDropReceived,
-                 browser);
+    GUIDNDSetTar(widget, file_browser_targets, G_N_ELEMENTS(file_browser_targets), GDK_ACTION_COPY,
+                 GDK_ACTION_COPY, GDK_ACTION_COPY, FileBrowserDropReceived, browser);
     g_signal_connect_after(widget, "drag_motion", G_CALLBACK(FileBrowserDragMotion), browser);
 }
 
@@ -391,10 +389,9 @@ static void FileBrowserBuildLocationRow(FileBrowser *browser, GtkWidget *row)
                                     GDK_BUTTON_RELEASE_MASK | GDK_KEY_PRESS_MASK |
                                     GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK |
                                     GDK_STRUCTURE_MASK);
-    static const char *const signals[] = {"expose_event",       "focus_in_event",
-                                          "focus_out_event",    "key_press_event",
-                                          "key_release_event",  "button_press_event",
-                                          "button_release_event", nullptr};
+    static const char *const signals[] = {
+        "expose_event",      "focus_in_event",     "focus_out_event",      "key_press_event",
+        "key_release_event", "button_press_event", "button_release_event", nullptr};
     FileBrowserConnectEvents(area, signals, G_CALLBACK(FileBrowserLocationEvent), browser);
     gtk_container_add(GTK_CONTAINER(frame), area);
 
@@ -412,13 +409,12 @@ static void FileBrowserBuildTopRow(FileBrowser *browser, GtkWidget *vbox)
     FileBrowserBuildLocationRow(browser, row);
     browser->parent_button = FileBrowserToolButton(browser, row, fb_folder_parent_xpm, "Parent",
                                                    FileBrowserGoToParent, 0);
-    browser->new_directory_button =
-        FileBrowserToolButton(browser, row, fb_folder_closed_xpm, "New Directory",
-                              FileBrowserNewDirectory, 0);
-    browser->rename_button = FileBrowserToolButton(browser, row, fb_rename_xpm, "Rename",
-                                                   FileBrowserStartRename, 0);
-    browser->refresh_button = FileBrowserToolButton(browser, row, fb_refresh_xpm, "Refresh",
-                                                    FileBrowserRefresh, 0);
+    browser->new_directory_button = FileBrowserToolButton(
+        browser, row, fb_folder_closed_xpm, "New Directory", FileBrowserNewDirectory, 0);
+    browser->rename_button =
+        FileBrowserToolButton(browser, row, fb_rename_xpm, "Rename", FileBrowserStartRename, 0);
+    browser->refresh_button =
+        FileBrowserToolButton(browser, row, fb_refresh_xpm, "Refresh", FileBrowserRefresh, 0);
     GtkWidget *toggles = gtk_hbox_new(FALSE, 0);
     gtk_box_pack_start(GTK_BOX(row), toggles, FALSE, FALSE, 0);
     browser->standard_toggle = FileBrowserToolButton(browser, toggles, fb_listing_standard_xpm,
@@ -447,11 +443,11 @@ static void FileBrowserBuildHeaderArea(FileBrowser *browser, GtkWidget *box)
                                     GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
                                     GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK |
                                     GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK);
-    static const char *const signals[] = {
-        "configure_event",     "expose_event",        "focus_in_event",
-        "focus_out_event",     "button_press_event",  "button_release_event",
-        "motion_notify_event", "enter_notify_event",  "leave_notify_event",
-        nullptr};
+    static const char *const signals[] = {"configure_event",     "expose_event",
+                                          "focus_in_event",      "focus_out_event",
+                                          "button_press_event",  "button_release_event",
+                                          "motion_notify_event", "enter_notify_event",
+                                          "leave_notify_event",  nullptr};
     FileBrowserConnectEvents(area, signals, G_CALLBACK(FileBrowserHeadingEvent), browser);
     gtk_box_pack_start(GTK_BOX(box), area, FALSE, FALSE, 0);
 }
@@ -474,11 +470,10 @@ static void FileBrowserBuildListArea(FileBrowser *browser, GtkWidget *box)
                  GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK),
                  GdkModifierType(GDK_BUTTON1_MASK | GDK_BUTTON2_MASK), nullptr,
                  FileBrowserDragDataGet, FileBrowserDragDataDelete, nullptr, browser);
-    static const char *const signals[] = {"configure_event",     "expose_event",
-                                          "focus_in_event",      "focus_out_event",
-                                          "key_press_event",     "key_release_event",
-                                          "button_press_event",  "button_release_event",
-                                          nullptr};
+    static const char *const signals[] = {
+        "configure_event",    "expose_event",         "focus_in_event",
+        "focus_out_event",    "key_press_event",      "key_release_event",
+        "button_press_event", "button_release_event", nullptr};
     FileBrowserConnectEvents(area, signals, G_CALLBACK(FileBrowserListEvent), browser);
 }
 
@@ -516,8 +511,7 @@ static void FileBrowserBuildMenu(FileBrowser *browser)
     };
     const GdkModifierType none = GdkModifierType(0);
     const Entry entries[] = {
-        {GUIMenuItemKindEntry, fb_select_xpm, "Select", GDK_Return, none,
-         FileBrowserActivateName},
+        {GUIMenuItemKindEntry, fb_select_xpm, "Select", GDK_Return, none, FileBrowserActivateName},
         {GUIMenuItemKindSeparator, nullptr, nullptr, 0, none, nullptr},
         {GUIMenuItemKindEntry, fb_folder_parent_xpm, "Parent", GDK_BackSpace, none,
          FileBrowserGoToParent},
@@ -603,8 +597,7 @@ static void FileBrowserBuildBottomRow(FileBrowser *browser, GtkWidget *vbox)
     browser->cancel_button =
         FileBrowserBigButton(buttons, fb_cancel_xpm, "Cancel", &browser->cancel_label);
     if (browser->cancel_button) {
-        g_signal_connect(browser->cancel_button, "clicked", G_CALLBACK(FileBrowserCancel),
-                         browser);
+        g_signal_connect(browser->cancel_button, "clicked", G_CALLBACK(FileBrowserCancel), browser);
         gtk_widget_add_accelerator(browser->cancel_button, "clicked", browser->accel_group,
                                    GDK_Escape, GdkModifierType(0), GTK_ACCEL_VISIBLE);
     }
@@ -618,12 +611,10 @@ static void FileBrowserBuildWindow(FileBrowser *browser)
     gtk_widget_realize(window);
     gtk_window_set_title(GTK_WINDOW(window), "Select File");
     if (window->window) {
-        gdk_window_set_decorations(window->window, GdkWMDecoration(GDK_DECOR_TITLE |
-                                                                   GDK_DECOR_MENU |
-                                                                   GDK_DECOR_MINIMIZE));
-        gdk_window_set_functions(window->window, GdkWMFunction(GDK_FUNC_MOVE |
-                                                               GDK_FUNC_MINIMIZE |
-                                                               GDK_FUNC_CLOSE));
+        gdk_window_set_decorations(
+            window->window, GdkWMDecoration(GDK_DECOR_TITLE | GDK_DECOR_MENU | GDK_DECOR_MINIMIZE));
+        gdk_window_set_functions(window->window,
+                                 GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE));
     }
     gtk_container_set_border_width(GTK_CONTAINER(window), 0);
     g_signal_connect(window, "delete_event", G_CALLBACK(FileBrowserDeleteEvent), browser);
@@ -738,16 +729,16 @@ static void FileBrowserDestroyWidgets(FileBrowser *browser)
     if (menu)
         g_object_unref(menu);
     GtkWidget **widgets[] = {
-        &browser->location_area,
-        &browser->location_button, &browser->parent_button,
-        &browser->new_directory_button, &browser->rename_button,
-        &browser->refresh_button, &browser->standard_toggle,
-        &browser->vertical_toggle, &browser->detailed_toggle,
-        &browser->header_area,    &browser->list_area,
-        &browser->vscrollbar,     &browser->hscrollbar,
-        &browser->name_entry,     &browser->type_combo,
-        &browser->ok_button,      &browser->cancel_button,
-        &browser->main_vbox,      &browser->toplevel,
+        &browser->location_area,   &browser->location_button,
+        &browser->parent_button,   &browser->new_directory_button,
+        &browser->rename_button,   &browser->refresh_button,
+        &browser->standard_toggle, &browser->vertical_toggle,
+        &browser->detailed_toggle, &browser->header_area,
+        &browser->list_area,       &browser->vscrollbar,
+        &browser->hscrollbar,      &browser->name_entry,
+        &browser->type_combo,      &browser->ok_button,
+        &browser->cancel_button,   &browser->main_vbox,
+        &browser->toplevel,
     };
     for (GtkWidget **widget : widgets)
         FileBrowserDestroyWidget(widget);

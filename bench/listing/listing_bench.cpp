@@ -158,8 +158,8 @@ static bool Measure(FileBrowser *browser, int count, Row *row)
         listing.push_back(TimeBrowser(browser));
         redraw.push_back(TimeRedraw(browser));
     }
-    *row = {count,           Median(floor), Median(ls), Median(listing), Median(redraw),
-            FileBrowserDrawnCount(), browser->object_count};
+    *row = {count,          Median(floor),           Median(ls),           Median(listing),
+            Median(redraw), FileBrowserDrawnCount(), browser->object_count};
     FileBrowserSetLocation(browser, "/");
     RemoveDirectory(dir);
     return row->ls > 0;
@@ -188,7 +188,8 @@ int main(int argc, char **argv)
     }
     FileBrowserDestroy();
 
-    printf("Listing a directory of N empty files (median ms; browser = FileBrowserListDirectory)\n");
+    printf(
+        "Listing a directory of N empty files (median ms; browser = FileBrowserListDirectory)\n");
     printf("%8s %9s %9s %9s %9s %9s %11s %8s\n", "N", "floor", "ls -l", "browser", "b/ls",
            "b/floor", "growth", "redraw");
     for (size_t i = 0; i < rows.size(); i++) {

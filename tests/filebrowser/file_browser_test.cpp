@@ -16,7 +16,7 @@
 /* The browser is shown on the test's X server and pointed at directories made in a
  * temporary folder; input goes through real key and button events. */
 class FileBrowserTest : public testing::Test {
-protected:
+  protected:
     FileBrowser *browser = nullptr;
     std::string dir;
 
@@ -301,7 +301,7 @@ TEST_F(FileBrowserTest, DraggingAHeadingBoundaryMovesTheColumnsRightOfIt)
 }
 
 class FileBrowserSelectionTest : public FileBrowserTest {
-protected:
+  protected:
     void SetUp() override
     {
         FileBrowserTest::SetUp();
@@ -384,9 +384,9 @@ TEST_F(FileBrowserSelectionTest, CursorKeysMoveTheFocusInTheStandardListing)
         guint key;
         int to;
     } cases[] = {
-        {-1, GDK_Down, 0},     {0, GDK_Up, 0},       {3, GDK_Up, 2},
+        {-1, GDK_Down, 0},       {0, GDK_Up, 0},           {3, GDK_Up, 2},
         {rows - 1, GDK_Left, 0}, {3, GDK_Right, 3 + rows}, {last - 1, GDK_Right, last},
-        {last, GDK_Down, last}, {rows, GDK_KP_Left, 0},
+        {last, GDK_Down, last},  {rows, GDK_KP_Left, 0},
     };
     for (const auto &c : cases) {
         browser->focus_index = c.from;
@@ -458,10 +458,10 @@ static std::string DragData(GtkWidget *widget, const char *target, guint info)
     GdkDragContext *context = NewContext();
     GtkSelectionData *selection = NewSelection(target);
     g_signal_emit_by_name(widget, "drag-data-get", context, selection, info, 0u);
-    std::string data = selection->length > 0
-                           ? std::string(reinterpret_cast<char *>(selection->data),
-                                         selection->length)
-                           : std::string();
+    std::string data =
+        selection->length > 0
+            ? std::string(reinterpret_cast<char *>(selection->data), selection->length)
+            : std::string();
     FreeSelection(selection);
     g_object_unref(context);
     return data;
@@ -512,8 +512,7 @@ TEST_F(FileBrowserTest, DropsChangeTheLocationOrFillTheNameEntry)
     EXPECT_EQ(std::string(browser->location), one);
 
     Drop(browser->list_area, "STRING", 2,
-         "file://" + Path("one") + '\0' + '\0' + "FILE://" + Path("two") + '\0' + "file:x" +
-             '\0');
+         "file://" + Path("one") + '\0' + '\0' + "FILE://" + Path("two") + '\0' + "file:x" + '\0');
     EXPECT_EQ(std::string(browser->location), one) << "two directories do not change it";
     EXPECT_EQ(EntryText(), Path("one") + "," + Path("two"));
 
@@ -580,8 +579,8 @@ TEST_F(FileBrowserTest, RealDragOfADirectoryOntoTheListOpensIt)
     ScreenPoint(browser->list_area, browser->list_area->allocation.width - 20,
                 browser->list_area->allocation.height - 20, &tx, &ty);
     StartRealDrag(fx, fy, tx, ty, false);
-    EXPECT_TRUE(HarnessRunUntil([&] { return std::string(browser->location) == Path("sub"); },
-                                5000))
+    EXPECT_TRUE(
+        HarnessRunUntil([&] { return std::string(browser->location) == Path("sub"); }, 5000))
         << "location is " << browser->location;
 }
 
