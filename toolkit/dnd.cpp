@@ -108,8 +108,8 @@ static void GUIDNDMarkListRow(GtkWidget *widget, int x, int y)
     }
 }
 
-static gboolean GUIDNDMotion(GtkWidget *widget, GdkDragContext *context, gint x, gint y,
-                             guint time, gpointer data)
+static gboolean GUIDNDMotion(GtkWidget *widget, GdkDragContext *context, gint x, gint y, guint time,
+                             gpointer data)
 {
     GUIDNDActionPair *pair = static_cast<GUIDNDActionPair *>(data);
     if (!widget || !context || !pair)
@@ -125,8 +125,8 @@ static gboolean GUIDNDMotion(GtkWidget *widget, GdkDragContext *context, gint x,
     return FALSE;
 }
 
-static gboolean GUIDNDDrop(GtkWidget *widget, GdkDragContext *context, gint x, gint y,
-                           guint time, gpointer data)
+static gboolean GUIDNDDrop(GtkWidget *widget, GdkDragContext *context, gint x, gint y, guint time,
+                           gpointer data)
 {
     (void)widget;
     (void)context;

@@ -10,9 +10,9 @@ typedef void (*GUIDNDDataGetFunc)(GtkWidget *widget, GdkDragContext *context,
                                   gpointer data);
 typedef void (*GUIDNDDataDeleteFunc)(GtkWidget *widget, GdkDragContext *context, gpointer data);
 typedef void (*GUIDNDEndFunc)(GtkWidget *widget, GdkDragContext *context, gpointer data);
-typedef void (*GUIDNDDataReceivedFunc)(GtkWidget *widget, GdkDragContext *context, gint x,
-                                       gint y, GtkSelectionData *selection, guint info,
-                                       guint time, gpointer data);
+typedef void (*GUIDNDDataReceivedFunc)(GtkWidget *widget, GdkDragContext *context, gint x, gint y,
+                                       GtkSelectionData *selection, guint info, guint time,
+                                       gpointer data);
 
 /* Makes `widget` (it needs a window of its own) a drag source started by `buttons`. */
 void GUIDNDSetSrc(GtkWidget *widget, const GtkTargetEntry *targets, int ntargets,

@@ -11,34 +11,34 @@ struct GUIKeyNameEntry {
 };
 
 static constexpr std::array<GUIKeyNameEntry, 111> kKeyNames = {{
-    {0xFF08, "BackSpace"}, {0xFF09, "Tab"},        {0xFF0A, "LineFeed"},   {0xFF0B, "Clear"},
-    {0xFF0D, "Return"},    {0xFF13, "Pause"},      {0xFF14, "ScrollLock"}, {0xFF15, "SysReq"},
-    {0xFF1B, "Escape"},    {0xFF50, "Home"},       {0xFF51, "Left"},       {0xFF52, "Up"},
-    {0xFF53, "Right"},     {0xFF54, "Down"},       {0xFF55, "PageUp"},     {0xFF56, "PageDown"},
-    {0xFF57, "End"},       {0xFF58, "Begin"},      {0xFF60, "Select"},     {0xFF61, "Print"},
-    {0xFF62, "Execute"},   {0xFF63, "Insert"},     {0xFF65, "Undo"},       {0xFF66, "Redo"},
-    {0xFF67, "Menu"},      {0xFF68, "Find"},       {0xFF69, "Cancel"},     {0xFF6A, "Help"},
-    {0xFF6B, "Break"},     {0xFF7F, "NumLock"},    {0xFF80, "KPSpace"},    {0xFF89, "KBTab"},
-    {0xFF8D, "KPEnter"},   {0xFF91, "KPF1"},       {0xFF92, "KPF2"},       {0xFF93, "KPF3"},
-    {0xFF94, "KPF4"},      {0xFF95, "KPHome"},     {0xFF96, "KPLeft"},     {0xFF97, "KPUp"},
-    {0xFF98, "KPRight"},   {0xFF99, "KPDown"},     {0xFF9A, "KPPageUp"},   {0xFF9B, "KPPageDown"},
-    {0xFF9C, "KPEnd"},     {0xFF9D, "KPBegin"},    {0xFF9E, "KPInsert"},   {0xFF9F, "KPDelete"},
-    {0xFFAA, "KPMultiply"}, {0xFFAB, "KPAdd"},     {0xFFAC, "KPSeparator"}, {0xFFAD, "KPSubtract"},
-    {0xFFAE, "KPDecimal"}, {0xFFAF, "KPDivide"},   {0xFFB0, "KP0"},        {0xFFB1, "KP1"},
-    {0xFFB2, "KP2"},       {0xFFB3, "KP3"},        {0xFFB4, "KP4"},        {0xFFB5, "KP5"},
-    {0xFFB6, "KP6"},       {0xFFB7, "KP7"},        {0xFFB8, "KP8"},        {0xFFB9, "KP9"},
-    {0xFFBD, "KPEqual"},   {0xFFBE, "F1"},         {0xFFBF, "F2"},         {0xFFC0, "F3"},
-    {0xFFC1, "F4"},        {0xFFC2, "F5"},         {0xFFC3, "F6"},         {0xFFC4, "F7"},
-    {0xFFC5, "F8"},        {0xFFC6, "F9"},         {0xFFC7, "F10"},        {0xFFC8, "F11"},
-    {0xFFC9, "F12"},       {0xFFCA, "F13"},        {0xFFCB, "F14"},        {0xFFCC, "F15"},
-    {0xFFCD, "F16"},       {0xFFCE, "F17"},        {0xFFCF, "F18"},        {0xFFD0, "F19"},
-    {0xFFD1, "F20"},       {0xFFD2, "F21"},        {0xFFD3, "F22"},        {0xFFD4, "F23"},
-    {0xFFD5, "F24"},       {0xFFD6, "F25"},        {0xFFD7, "F26"},        {0xFFD8, "F27"},
-    {0xFFD9, "F28"},       {0xFFDA, "F29"},        {0xFFDB, "F30"},        {0xFFE1, "ShiftL"},
-    {0xFFE2, "ShiftR"},    {0xFFE3, "ControlL"},   {0xFFE4, "ControlR"},   {0xFFE5, "CapsLock"},
-    {0xFFE6, "ShiftLock"}, {0xFFE7, "MetaL"},      {0xFFE8, "MetaR"},      {0xFFE9, "AltL"},
-    {0xFFEA, "AltR"},      {0xFFEB, "SuperL"},     {0xFFEC, "SuperR"},     {0xFFED, "HyperL"},
-    {0xFFEE, "HyperR"},    {0xFFFF, "Delete"},
+    {0xFF08, "BackSpace"},  {0xFF09, "Tab"},      {0xFF0A, "LineFeed"},    {0xFF0B, "Clear"},
+    {0xFF0D, "Return"},     {0xFF13, "Pause"},    {0xFF14, "ScrollLock"},  {0xFF15, "SysReq"},
+    {0xFF1B, "Escape"},     {0xFF50, "Home"},     {0xFF51, "Left"},        {0xFF52, "Up"},
+    {0xFF53, "Right"},      {0xFF54, "Down"},     {0xFF55, "PageUp"},      {0xFF56, "PageDown"},
+    {0xFF57, "End"},        {0xFF58, "Begin"},    {0xFF60, "Select"},      {0xFF61, "Print"},
+    {0xFF62, "Execute"},    {0xFF63, "Insert"},   {0xFF65, "Undo"},        {0xFF66, "Redo"},
+    {0xFF67, "Menu"},       {0xFF68, "Find"},     {0xFF69, "Cancel"},      {0xFF6A, "Help"},
+    {0xFF6B, "Break"},      {0xFF7F, "NumLock"},  {0xFF80, "KPSpace"},     {0xFF89, "KBTab"},
+    {0xFF8D, "KPEnter"},    {0xFF91, "KPF1"},     {0xFF92, "KPF2"},        {0xFF93, "KPF3"},
+    {0xFF94, "KPF4"},       {0xFF95, "KPHome"},   {0xFF96, "KPLeft"},      {0xFF97, "KPUp"},
+    {0xFF98, "KPRight"},    {0xFF99, "KPDown"},   {0xFF9A, "KPPageUp"},    {0xFF9B, "KPPageDown"},
+    {0xFF9C, "KPEnd"},      {0xFF9D, "KPBegin"},  {0xFF9E, "KPInsert"},    {0xFF9F, "KPDelete"},
+    {0xFFAA, "KPMultiply"}, {0xFFAB, "KPAdd"},    {0xFFAC, "KPSeparator"}, {0xFFAD, "KPSubtract"},
+    {0xFFAE, "KPDecimal"},  {0xFFAF, "KPDivide"}, {0xFFB0, "KP0"},         {0xFFB1, "KP1"},
+    {0xFFB2, "KP2"},        {0xFFB3, "KP3"},      {0xFFB4, "KP4"},         {0xFFB5, "KP5"},
+    {0xFFB6, "KP6"},        {0xFFB7, "KP7"},      {0xFFB8, "KP8"},         {0xFFB9, "KP9"},
+    {0xFFBD, "KPEqual"},    {0xFFBE, "F1"},       {0xFFBF, "F2"},          {0xFFC0, "F3"},
+    {0xFFC1, "F4"},         {0xFFC2, "F5"},       {0xFFC3, "F6"},          {0xFFC4, "F7"},
+    {0xFFC5, "F8"},         {0xFFC6, "F9"},       {0xFFC7, "F10"},         {0xFFC8, "F11"},
+    {0xFFC9, "F12"},        {0xFFCA, "F13"},      {0xFFCB, "F14"},         {0xFFCC, "F15"},
+    {0xFFCD, "F16"},        {0xFFCE, "F17"},      {0xFFCF, "F18"},         {0xFFD0, "F19"},
+    {0xFFD1, "F20"},        {0xFFD2, "F21"},      {0xFFD3, "F22"},         {0xFFD4, "F23"},
+    {0xFFD5, "F24"},        {0xFFD6, "F25"},      {0xFFD7, "F26"},         {0xFFD8, "F27"},
+    {0xFFD9, "F28"},        {0xFFDA, "F29"},      {0xFFDB, "F30"},         {0xFFE1, "ShiftL"},
+    {0xFFE2, "ShiftR"},     {0xFFE3, "ControlL"}, {0xFFE4, "ControlR"},    {0xFFE5, "CapsLock"},
+    {0xFFE6, "ShiftLock"},  {0xFFE7, "MetaL"},    {0xFFE8, "MetaR"},       {0xFFE9, "AltL"},
+    {0xFFEA, "AltR"},       {0xFFEB, "SuperL"},   {0xFFEC, "SuperR"},      {0xFFED, "HyperL"},
+    {0xFFEE, "HyperR"},     {0xFFFF, "Delete"},
 }};
 
 const char *GUIKeyName(guint key)
@@ -134,8 +134,7 @@ static GtkWidget *GUIMenuAppendEntry(GtkWidget *menu, GUIMenuItemParts *parts,
 
     parts->pixmap = GUIPixmapNew(icon);
     if (parts->pixmap) {
-        gtk_table_attach(GTK_TABLE(table), parts->pixmap, 0, 1, 0, 1, GTK_SHRINK, GTK_SHRINK, 0,
-                         0);
+        gtk_table_attach(GTK_TABLE(table), parts->pixmap, 0, 1, 0, 1, GTK_SHRINK, GTK_SHRINK, 0, 0);
         gtk_widget_show(parts->pixmap);
     }
 
@@ -160,16 +159,15 @@ static GtkWidget *GUIMenuAppendEntry(GtkWidget *menu, GUIMenuItemParts *parts,
         gtk_table_attach(GTK_TABLE(table), accel_label, 2, 3, 0, 1, GTK_SHRINK, GTK_SHRINK, 0, 0);
         gtk_widget_show(accel_label);
         if (accel_group)
-            gtk_widget_add_accelerator(item, "activate", accel_group, key, mods,
-                                       GTK_ACCEL_VISIBLE);
+            gtk_widget_add_accelerator(item, "activate", accel_group, key, mods, GTK_ACCEL_VISIBLE);
     }
     return item;
 }
 
 static GtkWidget *GUIMenuAppendCheck(GtkWidget *menu, GUIMenuItemParts *parts,
                                      GtkAccelGroup *accel_group, const char *text, guint key,
-                                     GdkModifierType mods, GtkWidget **widget_rtn,
-                                     gpointer data, GUIMenuHandler handler)
+                                     GdkModifierType mods, GtkWidget **widget_rtn, gpointer data,
+                                     GUIMenuHandler handler)
 {
     GtkWidget *item = gtk_check_menu_item_new_with_label(text ? text : "(null)");
     GUIMenuAttachParts(menu, item, parts);
@@ -201,8 +199,8 @@ GtkWidget *GUIMenuNew(void)
 }
 
 GtkWidget *GUIMenuAppend(GtkWidget *menu, int kind, GtkAccelGroup *accel_group, GUIXpm icon,
-                         const char *text, guint key, GdkModifierType mods,
-                         GtkWidget **widget_rtn, gpointer data, GUIMenuHandler handler)
+                         const char *text, guint key, GdkModifierType mods, GtkWidget **widget_rtn,
+                         gpointer data, GUIMenuHandler handler)
 {
     if (widget_rtn)
         *widget_rtn = nullptr;
@@ -214,8 +212,8 @@ GtkWidget *GUIMenuAppend(GtkWidget *menu, int kind, GtkAccelGroup *accel_group, 
     switch (kind) {
     case GUIMenuItemKindEntry:
     case GUIMenuItemKindSubmenu:
-        return GUIMenuAppendEntry(menu, parts, accel_group, icon, text, key, mods, widget_rtn,
-                                  data, handler);
+        return GUIMenuAppendEntry(menu, parts, accel_group, icon, text, key, mods, widget_rtn, data,
+                                  handler);
     case GUIMenuItemKindCheck:
         return GUIMenuAppendCheck(menu, parts, accel_group, text, key, mods, widget_rtn, data,
                                   handler);

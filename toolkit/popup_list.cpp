@@ -181,8 +181,8 @@ static gboolean PopupListKeyEvent(GtkWidget *widget, GdkEventKey *event, gpointe
         return FALSE;
     if (!PopupListKey(list, event))
         return FALSE;
-    g_signal_stop_emission_by_name(
-        widget, event->type == GDK_KEY_PRESS ? "key_press_event" : "key_release_event");
+    g_signal_stop_emission_by_name(widget, event->type == GDK_KEY_PRESS ? "key_press_event"
+                                                                        : "key_release_event");
     return TRUE;
 }
 
@@ -219,8 +219,7 @@ static void PopupListButtonPress(PopupList *list, GtkWidget *event_widget, GdkEv
         list->pressed_inside = 1;
 }
 
-static void PopupListButtonRelease(PopupList *list, GtkWidget *event_widget,
-                                   GdkEventButton *event)
+static void PopupListButtonRelease(PopupList *list, GtkWidget *event_widget, GdkEventButton *event)
 {
     if (event->button == 1) {
         GtkWidget *clist = list->clist;
@@ -303,8 +302,8 @@ PopupList *PopupListNew(void)
     gtk_widget_show(frame);
 
     list->scrolled_window = gtk_scrolled_window_new(nullptr, nullptr);
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(list->scrolled_window),
-                                   GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(list->scrolled_window), GTK_POLICY_AUTOMATIC,
+                                   GTK_POLICY_AUTOMATIC);
     gtk_container_add(GTK_CONTAINER(frame), list->scrolled_window);
     gtk_widget_show(list->scrolled_window);
     GtkScrolledWindow *scrolled = GTK_SCROLLED_WINDOW(list->scrolled_window);
@@ -323,8 +322,7 @@ PopupList *PopupListNew(void)
      * buttons are seen before them; a press has selected its row by the time of the
      * release either way. */
     g_signal_connect(list->clist, "button_press_event", G_CALLBACK(PopupListButtonEvent), list);
-    g_signal_connect(list->clist, "button_release_event", G_CALLBACK(PopupListButtonEvent),
-                     list);
+    g_signal_connect(list->clist, "button_release_event", G_CALLBACK(PopupListButtonEvent), list);
     g_signal_connect_after(list->clist, "motion_notify_event", G_CALLBACK(PopupListMotionEvent),
                            list);
     GtkCList *clist = GTK_CLIST(list->clist);
@@ -396,8 +394,8 @@ void PopupListAppend(PopupList *list, const char *text, gpointer data, GDestroyN
     PopupListAppendCell(list, text, nullptr, nullptr, data, destroy);
 }
 
-void PopupListAppendWithIcon(PopupList *list, const char *text, GdkPixmap *pixmap,
-                             GdkBitmap *mask, gpointer data, GDestroyNotify destroy)
+void PopupListAppendWithIcon(PopupList *list, const char *text, GdkPixmap *pixmap, GdkBitmap *mask,
+                             gpointer data, GDestroyNotify destroy)
 {
     PopupListAppendCell(list, text, pixmap, mask, data, destroy);
 }
@@ -532,8 +530,7 @@ const char *PopupListMap(PopupList *list, const char *text, int rows, int placem
 }
 
 GtkWidget *PopupListNewArrowButton(GtkArrowType arrow_type, GtkShadowType shadow_type,
-                                   void (*pressed)(GtkWidget *button, gpointer data),
-                                   gpointer data)
+                                   void (*pressed)(GtkWidget *button, gpointer data), gpointer data)
 {
     GtkWidget *button = gtk_button_new();
     gtk_widget_set_size_request(button, 17, 17);

@@ -33,8 +33,8 @@ void PopupListDestroy(PopupList *list);
 
 /* Appends a row; `destroy` (may be null) releases `data` when the row is removed. */
 void PopupListAppend(PopupList *list, const char *text, gpointer data, GDestroyNotify destroy);
-void PopupListAppendWithIcon(PopupList *list, const char *text, GdkPixmap *pixmap,
-                             GdkBitmap *mask, gpointer data, GDestroyNotify destroy);
+void PopupListAppendWithIcon(PopupList *list, const char *text, GdkPixmap *pixmap, GdkBitmap *mask,
+                             gpointer data, GDestroyNotify destroy);
 void PopupListClear(PopupList *list);
 /* Data of the first row whose text equals `text` exactly, or null. */
 gpointer PopupListGetData(PopupList *list, const char *text);

@@ -134,8 +134,7 @@ int ValuePromptCreate(void)
     prompt->window = gtk_window_new(GTK_WINDOW_POPUP);
     gtk_widget_add_events(prompt->window, GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
     g_signal_connect(prompt->window, "key_press_event", G_CALLBACK(ValuePromptKeyEvent), prompt);
-    g_signal_connect(prompt->window, "key_release_event", G_CALLBACK(ValuePromptKeyEvent),
-                     prompt);
+    g_signal_connect(prompt->window, "key_release_event", G_CALLBACK(ValuePromptKeyEvent), prompt);
     gtk_widget_realize(prompt->window);
     gdk_window_set_decorations(prompt->window->window, GdkWMDecoration(0));
     gdk_window_set_functions(prompt->window->window, GdkWMFunction(0));
@@ -166,8 +165,8 @@ int ValuePromptCreate(void)
         ValuePromptButton(prompt, value_prompt_apply20_xpm, G_CALLBACK(ValuePromptApplyClicked));
     prompt->ok_button =
         ValuePromptButton(prompt, value_prompt_ok20_xpm, G_CALLBACK(ValuePromptOKClicked));
-    prompt->cancel_button = ValuePromptButton(prompt, value_prompt_cancel20_xpm,
-                                              G_CALLBACK(ValuePromptCancelClicked));
+    prompt->cancel_button =
+        ValuePromptButton(prompt, value_prompt_cancel20_xpm, G_CALLBACK(ValuePromptCancelClicked));
     return 0;
 }
 
@@ -231,10 +230,9 @@ static void ValuePromptPlace(ValuePrompt *prompt, int placement)
     }
 }
 
-int ValuePromptMap(const char *label, const char *text, const char *tip, int placement,
-                   int width, int height, int buttons, gpointer data,
-                   ValuePromptApplyFunc apply_callback, ValuePromptOKFunc ok_callback,
-                   ValuePromptCancelFunc cancel_callback)
+int ValuePromptMap(const char *label, const char *text, const char *tip, int placement, int width,
+                   int height, int buttons, gpointer data, ValuePromptApplyFunc apply_callback,
+                   ValuePromptOKFunc ok_callback, ValuePromptCancelFunc cancel_callback)
 {
     ValuePrompt *prompt = &value_prompt;
     if (!prompt->initialized || !prompt->window)

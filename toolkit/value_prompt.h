@@ -45,10 +45,9 @@ int ValuePromptCreate(void);
 void ValuePromptDestroy(void);
 /* Fills, places and shows the prompt and returns at once: 0, or -1 before creation. `width`
  * and `height` of -1 keep the natural size; `buttons` is a set of ValuePromptBtn bits. */
-int ValuePromptMap(const char *label, const char *text, const char *tip, int placement,
-                   int width, int height, int buttons, gpointer data,
-                   ValuePromptApplyFunc apply_callback, ValuePromptOKFunc ok_callback,
-                   ValuePromptCancelFunc cancel_callback);
+int ValuePromptMap(const char *label, const char *text, const char *tip, int placement, int width,
+                   int height, int buttons, gpointer data, ValuePromptApplyFunc apply_callback,
+                   ValuePromptOKFunc ok_callback, ValuePromptCancelFunc cancel_callback);
 int ValuePromptIsMapped(void);
 /* Hides the prompt without calling anything and forgets data and callbacks. */
 void ValuePromptDismiss(void);

@@ -13,8 +13,8 @@
 namespace {
 
 /* A small image of the test's own, so that an image ask can be told from the built-in ones. */
-const char *test_image_xpm[] = {"4 4 2 1", ". c #ff00ff", "# c None", "..##", "..##", "##..",
-                                "##.."};
+const char *test_image_xpm[] = {"4 4 2 1", ". c #ff00ff", "# c None", "..##",
+                                "..##",    "##..",        "##.."};
 
 struct CDialogFixture : testing::Test {
     CDialog *record = nullptr;
@@ -134,10 +134,13 @@ TEST_F(CDialogFixture, HelpThenNoGivesNoAndTheHelpAreaStaysShown)
     EXPECT_EQ(bg.green, 0xffff);
     EXPECT_EQ(bg.blue, 0xc0c0) << "pale yellow help area";
 
-    AskDuring(CDialogIconQuestion, CDialogBtnOK, CDialogBtnOK, [&] {
-        EXPECT_FALSE(gtk_widget_get_visible(record->help_area)) << "hidden again by an ask";
-        Key(GDK_Return);
-    }, "Some help");
+    AskDuring(
+        CDialogIconQuestion, CDialogBtnOK, CDialogBtnOK,
+        [&] {
+            EXPECT_FALSE(gtk_widget_get_visible(record->help_area)) << "hidden again by an ask";
+            Key(GDK_Return);
+        },
+        "Some help");
     EXPECT_EQ(HarnessText(record->help_label), "Some help");
 }
 
@@ -158,9 +161,8 @@ TEST_F(CDialogFixture, WithNoButtonsOnlyTheCloseRequestEndsTheAsk)
     int visible = 0;
     bool running_after_keys = false;
     int response = AskDuring(CDialogIconError, 0, 0, [&] {
-        for (GtkWidget *button :
-             {record->ok_button, record->yes_button, record->no_button, record->cancel_button,
-              record->help_button})
+        for (GtkWidget *button : {record->ok_button, record->yes_button, record->no_button,
+                                  record->cancel_button, record->help_button})
             visible += gtk_widget_get_visible(button);
         Key(GDK_Return);
         Key(GDK_Escape);
@@ -179,8 +181,8 @@ TEST_F(CDialogFixture, RunningInsideHandlersAndASecondAskIsRefused)
     int running = -1, nested = 0;
     int response = AskDuring(CDialogIconInfo, CDialogBtnOK, CDialogBtnOK, [&] {
         running = CDialogIsRunning();
-        nested = CDialogAsk("Nested", "Again?", nullptr, CDialogIconInfo, CDialogBtnYes,
-                            CDialogBtnYes);
+        nested =
+            CDialogAsk("Nested", "Again?", nullptr, CDialogIconInfo, CDialogBtnYes, CDialogBtnYes);
         Key(GDK_Return);
     });
     EXPECT_EQ(running, 1);
@@ -212,8 +214,8 @@ TEST_F(CDialogFixture, IconsAreLoadedOnlyWhenTheCodeChanges)
         if (WaitShown())
             answer();
     });
-    CDialogAskWithImage("Confirm Delete", "Delete?", nullptr, test_image_xpm,
-                        CDialogBtnOK, CDialogBtnOK);
+    CDialogAskWithImage("Confirm Delete", "Delete?", nullptr, test_image_xpm, CDialogBtnOK,
+                        CDialogBtnOK);
     EXPECT_EQ(destroyed_icons, 1);
     EXPECT_EQ(record->icon_code, -4);
     EXPECT_EQ(record->icon_area->requisition.width, 4);
@@ -233,8 +235,8 @@ TEST(CDialogIconImage, CodesWithImagesOfTheirOwn)
         const char **xpm = CDialogIconImage(code);
         ASSERT_NE(xpm, nullptr);
         EXPECT_EQ(std::string(xpm[0]).rfind("32 32 ", 0), 0u) << "code " << code << ": 32 x 32";
-        bool has_own = (code >= 1 && code <= 18) || (code >= 50 && code <= 58) ||
-                       (code >= 100 && code <= 103);
+        bool has_own =
+            (code >= 1 && code <= 18) || (code >= 50 && code <= 58) || (code >= 100 && code <= 103);
         if (code == 71 || code == 72)
             EXPECT_EQ(xpm, CDialogIconImage(50)) << code;
         else if (has_own)
@@ -251,8 +253,7 @@ TEST(CDialogIconImage, CodesWithImagesOfTheirOwn)
 TEST(CDialogLifecycle, AsksBeforeCreationAreRefused)
 {
     CDialogDestroy();
-    EXPECT_EQ(CDialogAsk("t", "m", nullptr, 0, CDialogBtnOK, CDialogBtnOK),
-              CDialogResponseNone);
+    EXPECT_EQ(CDialogAsk("t", "m", nullptr, 0, CDialogBtnOK, CDialogBtnOK), CDialogResponseNone);
     CDialogSetTransientFor(nullptr);
     EXPECT_EQ(CDialogIsRunning(), 0);
 }

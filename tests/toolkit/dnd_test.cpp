@@ -34,8 +34,8 @@ GtkWidget *DrawingTarget(GtkWidget *window, GdkDragAction same, GdkDragAction ot
     gtk_widget_set_can_focus(area, TRUE);
     gtk_container_add(GTK_CONTAINER(window), area);
     gtk_widget_show(area);
-    GUIDNDSetTar(area, kTargets, 1, GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE), same,
-                 other, nullptr, nullptr);
+    GUIDNDSetTar(area, kTargets, 1, GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE), same, other,
+                 nullptr, nullptr);
     return area;
 }
 
@@ -187,8 +187,8 @@ void DataGet(GtkWidget *, GdkDragContext *, GtkSelectionData *selection, guint, 
                            reinterpret_cast<const guchar *>(text), sizeof text);
 }
 
-void Received(GtkWidget *, GdkDragContext *context, gint, gint, GtkSelectionData *selection,
-              guint, guint, gpointer data)
+void Received(GtkWidget *, GdkDragContext *context, gint, gint, GtkSelectionData *selection, guint,
+              guint, gpointer data)
 {
     Drag *drag = static_cast<Drag *>(data);
     drag->received++;

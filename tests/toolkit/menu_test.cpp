@@ -27,10 +27,10 @@ TEST(GUIKeyName, NamesOfSpecialKeys)
         guint key;
         const char *name;
     };
-    const Case cases[] = {{0xFF89, "KBTab"},  {0xFFFF, "Delete"},    {0xFF00, "Unknown"},
-                          {0xFF08, "BackSpace"}, {0xFF0D, "Return"}, {0xFF55, "PageUp"},
-                          {0xFF9F, "KPDelete"}, {0xFFBD, "KPEqual"}, {0xFFEE, "HyperR"},
-                          {0x41, "Unknown"},   {0xFFBC, "Unknown"},  {0xFFDC, "Unknown"}};
+    const Case cases[] = {{0xFF89, "KBTab"},     {0xFFFF, "Delete"},  {0xFF00, "Unknown"},
+                          {0xFF08, "BackSpace"}, {0xFF0D, "Return"},  {0xFF55, "PageUp"},
+                          {0xFF9F, "KPDelete"},  {0xFFBD, "KPEqual"}, {0xFFEE, "HyperR"},
+                          {0x41, "Unknown"},     {0xFFBC, "Unknown"}, {0xFFDC, "Unknown"}};
     for (const Case &c : cases)
         EXPECT_STREQ(GUIKeyName(c.key), c.name) << std::hex << c.key;
     for (int n = 1; n <= 30; n++)
@@ -79,8 +79,8 @@ TEST(GUIMenuAppend, KindsAndOutParameters)
     GtkWidget *menu = GUIMenuNew();
     g_object_ref_sink(menu);
     GtkWidget *out = menu;
-    GtkWidget *check = GUIMenuAppend(menu, GUIMenuItemKindCheck, nullptr, nullptr, nullptr,
-                                     GDK_F2, GdkModifierType(0), &out, nullptr, nullptr);
+    GtkWidget *check = GUIMenuAppend(menu, GUIMenuItemKindCheck, nullptr, nullptr, nullptr, GDK_F2,
+                                     GdkModifierType(0), &out, nullptr, nullptr);
     ASSERT_TRUE(check && GTK_IS_CHECK_MENU_ITEM(check));
     EXPECT_EQ(out, check);
     EXPECT_EQ(HarnessText(gtk_bin_get_child(GTK_BIN(check))), "(null)");
@@ -95,8 +95,8 @@ TEST(GUIMenuAppend, KindsAndOutParameters)
     ASSERT_TRUE(parts->pixmap && GTK_IS_PIXMAP(parts->pixmap)) << "blank icon placeholder";
     EXPECT_EQ(parts->pixmap->requisition.width, 20);
     out = menu;
-    EXPECT_EQ(GUIMenuAppend(menu, 4, nullptr, nullptr, "x", 0, GdkModifierType(0), &out,
-                            nullptr, nullptr),
+    EXPECT_EQ(GUIMenuAppend(menu, 4, nullptr, nullptr, "x", 0, GdkModifierType(0), &out, nullptr,
+                            nullptr),
               nullptr);
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(g_list_length(GTK_MENU_SHELL(menu)->children), 2u);
@@ -144,11 +144,12 @@ TEST(GUIMenuAppend, AcceleratorAndPointerActivateTheHandler)
     GtkAccelGroup *group = gtk_accel_group_new();
     gtk_window_add_accel_group(GTK_WINDOW(window), group);
     GtkWidget *menu = GUIMenuNew();
+    g_object_ref_sink(menu);
     int data = 7, other = 8;
     Calls with_group, without_group, separator_calls;
     GtkWidget *label = nullptr, *line = nullptr;
-    GtkWidget *item = GUIMenuAppend(menu, 0, group, nullptr, "Select All", GDK_a,
-                                    GDK_CONTROL_MASK, &label, &data, Record);
+    GtkWidget *item = GUIMenuAppend(menu, 0, group, nullptr, "Select All", GDK_a, GDK_CONTROL_MASK,
+                                    &label, &data, Record);
     g_object_set_data(G_OBJECT(item), "calls", &with_group);
     GtkWidget *ungrouped = GUIMenuAppend(menu, 0, nullptr, nullptr, "Refresh", GDK_F5,
                                          GdkModifierType(0), nullptr, &other, Record);
@@ -159,8 +160,8 @@ TEST(GUIMenuAppend, AcceleratorAndPointerActivateTheHandler)
     GList *closures = gtk_widget_list_accel_closures(keyless);
     EXPECT_EQ(closures, nullptr) << "key 0 registers no accelerator";
     g_list_free(closures);
-    GtkWidget *separator = GUIMenuAppend(menu, GUIMenuItemKindSeparator, group, nullptr,
-                                         nullptr, 0, GdkModifierType(0), &line, nullptr, nullptr);
+    GtkWidget *separator = GUIMenuAppend(menu, GUIMenuItemKindSeparator, group, nullptr, nullptr, 0,
+                                         GdkModifierType(0), &line, nullptr, nullptr);
     ASSERT_TRUE(line && GTK_IS_HSEPARATOR(line));
     g_signal_connect_swapped(separator, "activate", G_CALLBACK(+[](gpointer calls) {
                                  static_cast<Calls *>(calls)->count++;
@@ -189,6 +190,7 @@ TEST(GUIMenuAppend, AcceleratorAndPointerActivateTheHandler)
     gtk_widget_destroy(menu);
     gtk_widget_destroy(window);
     g_object_unref(group);
+    g_object_unref(menu);
 }
 
 } // namespace

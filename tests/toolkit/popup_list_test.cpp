@@ -3,6 +3,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "tests/toolkit/toolkit_test_util.h"
@@ -33,11 +34,11 @@ struct PopupListFixture : testing::Test {
     bool WaitShown()
     {
         return HarnessRunUntil(
-            [&] {
-                return list->mapped && gtk_widget_get_mapped(list->clist) &&
-                       list->clist->allocation.height > 1;
-            },
-            2000) &&
+                   [&] {
+                       return list->mapped && gtk_widget_get_mapped(list->clist) &&
+                              list->clist->allocation.height > 1;
+                   },
+                   2000) &&
                (HarnessRunFor(100), true);
     }
     /* Runs `during` inside the map's nested loop; a list still up afterwards is unmapped. */
@@ -66,10 +67,10 @@ TEST_F(PopupListFixture, PlacementBesideAWidgetAndUnderThePointer)
     const int rows = 5, height = rows * 20;
     struct Case {
         const char *name;
-        int wx, wy;    /* relative window position; wx < 0: no relative widget */
-        int px, py;    /* pointer position for the no-widget cases */
+        int wx, wy; /* relative window position; wx < 0: no relative widget */
+        int px, py; /* pointer position for the no-widget cases */
         int placement;
-        int x, y;      /* expected popup origin */
+        int x, y; /* expected popup origin */
         int width;
     };
     const int h = 40;
@@ -77,8 +78,7 @@ TEST_F(PopupListFixture, PlacementBesideAWidgetAndUnderThePointer)
         {"below", 100, 300, 0, 0, PopupListPlaceBelow, 100, 300 + h, 200},
         {"above", 100, 300, 0, 0, PopupListPlaceAbove, 100, 300 - height, 200},
         {"top aligned", 100, 300, 0, 0, PopupListPlaceTopAligned, 100, 300, 200},
-        {"bottom aligned", 100, 300, 0, 0, PopupListPlaceBottomAligned, 100, 300 + h - height,
-         200},
+        {"bottom aligned", 100, 300, 0, 0, PopupListPlaceBottomAligned, 100, 300 + h - height, 200},
         {"centred", 100, 300, 0, 0, 7, 100, 300 + h / 2 - height / 2, 200},
         {"below at the screen bottom", 100, screen_h - h, 0, 0, PopupListPlaceBelow, 100,
          screen_h - height, 200},
@@ -180,8 +180,8 @@ TEST_F(PopupListFixture, PageKeysScrollOnlyAsFarAsTheListGoes)
         guint key;
         bool moved;
     };
-    const Case cases[] = {{3, GDK_Page_Down, false}, {40, GDK_Page_Down, true},
-                          {40, GDK_End, true}};
+    const Case cases[] = {
+        {3, GDK_Page_Down, false}, {40, GDK_Page_Down, true}, {40, GDK_End, true}};
     for (const Case &c : cases) {
         PopupListClear(list);
         Fill(c.rows);
@@ -221,11 +221,13 @@ struct Opener {
     PopupList *list;
     const char *result;
     bool returned;
+    std::function<void()> during; /* run inside the list's loop */
 };
 
 void OpenerPressed(GtkWidget *button, gpointer data)
 {
     Opener *opener = static_cast<Opener *>(data);
+    ToolkitLater(10, opener->during);
     opener->result = PopupListMap(opener->list, nullptr, 4, PopupListPlaceBelow,
                                   gtk_widget_get_parent(button), button);
     opener->returned = true;
@@ -237,9 +239,9 @@ TEST_F(PopupListFixture, PressOnTheOpenerDragIntoTheListAndReleasePicksARow)
     GtkWidget *window = ToolkitWindowAt(200, 200, 200, 40);
     GtkWidget *box = gtk_event_box_new();
     gtk_container_add(GTK_CONTAINER(window), box);
-    Opener opener = {list, nullptr, false};
-    GtkWidget *button = PopupListNewArrowButton(GTK_ARROW_DOWN, GTK_SHADOW_OUT, OpenerPressed,
-                                                &opener);
+    Opener opener = {list, nullptr, false, nullptr};
+    GtkWidget *button =
+        PopupListNewArrowButton(GTK_ARROW_DOWN, GTK_SHADOW_OUT, OpenerPressed, &opener);
     GtkWidget *align = gtk_alignment_new(0, 0, 0, 0);
     gtk_container_add(GTK_CONTAINER(box), align);
     gtk_container_add(GTK_CONTAINER(align), button);
@@ -248,7 +250,7 @@ TEST_F(PopupListFixture, PressOnTheOpenerDragIntoTheListAndReleasePicksARow)
 
     int bx = 0, by = 0;
     ToolkitOrigin(button, &bx, &by);
-    ToolkitLater(10, [&] {
+    opener.during = [&] {
         EXPECT_TRUE(WaitShown());
         int lx = 0, ly = 0;
         ToolkitOrigin(list->clist, &lx, &ly);
@@ -256,13 +258,12 @@ TEST_F(PopupListFixture, PressOnTheOpenerDragIntoTheListAndReleasePicksARow)
         int row_y = clist->column_title_area.height + 2 * 21 + 10;
         ToolkitXdotool("mousemove " + std::to_string(lx + 30) + " " + std::to_string(ly + 5));
         HarnessRunFor(50);
-        ToolkitXdotool("mousemove " + std::to_string(lx + 30) + " " +
-                       std::to_string(ly + row_y));
+        ToolkitXdotool("mousemove " + std::to_string(lx + 30) + " " + std::to_string(ly + row_y));
         HarnessRunFor(100);
         ToolkitXdotool("mouseup 1");
         HarnessRunUntil([&] { return !list->mapped; }, 1000);
         PopupListUnmap(list);
-    });
+    };
     ASSERT_TRUE(ToolkitXdotool("mousemove " + std::to_string(bx + 8) + " " +
                                std::to_string(by + 8) + " mousedown 1"));
     ASSERT_TRUE(HarnessRunUntil([&] { return opener.returned; }, 4000));

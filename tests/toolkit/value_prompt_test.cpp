@@ -82,11 +82,13 @@ struct PromptFixture : testing::Test {
     void Map(const char *text, int width = 200, int height = -1, int buttons = 0)
     {
         ValuePromptSetPosition(50, 60);
-        ASSERT_EQ(ValuePromptMap(nullptr, text, "tip", 0, width, height, buttons, &calls,
-                                 OnApply, OnOK, OnCancel),
+        ASSERT_EQ(ValuePromptMap(nullptr, text, "tip", 0, width, height, buttons, &calls, OnApply,
+                                 OnOK, OnCancel),
                   0);
         ASSERT_TRUE(HarnessRunUntil(
-            [&] { return gtk_widget_get_mapped(prompt->entry) && prompt->entry->allocation.width > 1; },
+            [&] {
+                return gtk_widget_get_mapped(prompt->entry) && prompt->entry->allocation.width > 1;
+            },
             2000));
         HarnessRunFor(50);
     }

@@ -128,8 +128,7 @@ static gboolean CDialogDeleteEvent(GtkWidget *window, GdkEvent *event, gpointer 
 
 /* A GtkPixmap of the XPM made on the dialog's window, put at (0, 0) in `area` and shaping
  * it; null when the data cannot be converted. */
-static GtkWidget *CDialogIconInArea(CDialog *record, GtkWidget *area, GUIXpm xpm,
-                                    bool request_size)
+static GtkWidget *CDialogIconInArea(CDialog *record, GtkWidget *area, GUIXpm xpm, bool request_size)
 {
     GtkStyle *style = gtk_widget_get_style(area);
     if (!style)
@@ -280,8 +279,8 @@ void CDialogCreate(void)
     gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
     gtk_widget_realize(window);
     gtk_window_set_title(GTK_WINDOW(window), "Message");
-    gdk_window_set_decorations(window->window, GdkWMDecoration(GDK_DECOR_TITLE | GDK_DECOR_MENU |
-                                                               GDK_DECOR_MINIMIZE));
+    gdk_window_set_decorations(
+        window->window, GdkWMDecoration(GDK_DECOR_TITLE | GDK_DECOR_MENU | GDK_DECOR_MINIMIZE));
     gdk_window_set_functions(window->window,
                              GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE));
     g_signal_connect(window, "delete_event", G_CALLBACK(CDialogDeleteEvent), record);
@@ -369,8 +368,8 @@ static int CDialogRun(const char *title, const char *message, const char *help, 
     return cdialog_response;
 }
 
-int CDialogAsk(const char *title, const char *message, const char *help, int icon_code,
-               int flags, int default_flags)
+int CDialogAsk(const char *title, const char *message, const char *help, int icon_code, int flags,
+               int default_flags)
 {
     return CDialogRun(title, message, help, icon_code, nullptr, flags, default_flags);
 }

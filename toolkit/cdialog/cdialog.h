@@ -70,8 +70,8 @@ void CDialogSetTransientFor(GtkWidget *parent);
 int CDialogIsRunning(void);
 /* Shows the dialog and waits for an answer; returns a CDialogResponse code. `flags` are the
  * CDialogBtn buttons to show, `default_flags` those that get the focus and the default. */
-int CDialogAsk(const char *title, const char *message, const char *help, int icon_code,
-               int flags, int default_flags);
+int CDialogAsk(const char *title, const char *message, const char *help, int icon_code, int flags,
+               int default_flags);
 int CDialogAskWithImage(const char *title, const char *message, const char *help, GUIXpm xpm,
                         int flags, int default_flags);
 /* One of the built-in 32 x 32 images for an icon code; never null. */
