@@ -173,20 +173,25 @@ static void Scale16Sse2(guint8 *p, const float *gains, int count)
     }
 }
 
+__attribute__((target("avx2"))) static inline __m256i Scale16x16(const guint8 *p, __m256 gain_low,
+                                                                 __m256 gain_high)
+{
+    __m256i low = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+    __m256i high =
+        _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16)));
+    __m256 scaled_low = _mm256_mul_ps(_mm256_cvtepi32_ps(low), gain_low);
+    __m256 scaled_high = _mm256_mul_ps(_mm256_cvtepi32_ps(high), gain_high);
+    __m256i packed =
+        _mm256_packs_epi32(_mm256_cvttps_epi32(scaled_low), _mm256_cvttps_epi32(scaled_high));
+    return _mm256_permute4x64_epi64(packed, 0xD8);
+}
+
 __attribute__((target("avx2"))) static void Scale16Avx2(guint8 *p, const float *gains)
 {
     int i = 0;
     for (; i + 16 <= WAVE_GAIN_SPAN; i += 16, p += 32) {
-        __m256i low = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
-        __m256i high =
-            _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16)));
-        __m256 scaled_low = _mm256_mul_ps(_mm256_cvtepi32_ps(low), _mm256_loadu_ps(gains + i));
-        __m256 scaled_high =
-            _mm256_mul_ps(_mm256_cvtepi32_ps(high), _mm256_loadu_ps(gains + i + 8));
-        __m256i packed =
-            _mm256_packs_epi32(_mm256_cvttps_epi32(scaled_low), _mm256_cvttps_epi32(scaled_high));
-        packed = _mm256_permute4x64_epi64(packed, 0xD8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), packed);
+        __m256i scaled = Scale16x16(p, _mm256_loadu_ps(gains + i), _mm256_loadu_ps(gains + i + 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), scaled);
     }
     if (i < WAVE_GAIN_SPAN)
         Scale16Sse2(p, gains + i, WAVE_GAIN_SPAN - i);

@@ -1,0 +1,136 @@
+/* Resident memory while a 256 MB WAVE file plays: the peak while its buffer set is created
+ * and the settled size while it plays, as ratios of the file's size over the resident size
+ * of the open device before. The one copy that must stay is OpenAL's own. */
+
+#include "client/output/sound_device.h"
+
+#include <glib.h>
+#include <glib/gstdio.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+constexpr uint32_t DATA_BYTES = 256u * 1024 * 1024;
+
+static void Le16(guint8 *p, uint32_t v)
+{
+    p[0] = guint8(v);
+    p[1] = guint8(v >> 8);
+}
+
+static void Le32(guint8 *p, uint32_t v)
+{
+    Le16(p, v);
+    Le16(p + 2, v >> 16);
+}
+
+/* 16-bit stereo at 44100 Hz: a quiet tone, about 25 minutes long. */
+static bool WriteWave(const std::string &path)
+{
+    FILE *fp = fopen(path.c_str(), "wb");
+    if (!fp)
+        return false;
+    guint8 header[44];
+    memcpy(header, "RIFF", 4);
+    Le32(header + 4, 36 + DATA_BYTES);
+    memcpy(header + 8, "WAVEfmt ", 8);
+    Le32(header + 16, 16);
+    Le16(header + 20, 1);
+    Le16(header + 22, 2);
+    Le32(header + 24, 44100);
+    Le32(header + 28, 44100 * 4);
+    Le16(header + 32, 4);
+    Le16(header + 34, 16);
+    memcpy(header + 36, "data", 4);
+    Le32(header + 40, DATA_BYTES);
+    bool ok = fwrite(header, 1, sizeof header, fp) == sizeof header;
+    std::vector<guint8> block(100 * 4 * 1024);
+    for (size_t i = 0; i < block.size(); i += 2)
+        Le16(&block[i], uint32_t(int(2000 * ((i / 4) % 100 < 50 ? 1 : -1))));
+    for (uint32_t done = 0; ok && done < DATA_BYTES;) {
+        size_t step = std::min<size_t>(block.size(), DATA_BYTES - done);
+        ok = fwrite(block.data(), 1, step, fp) == step;
+        done += uint32_t(step);
+    }
+    return fclose(fp) == 0 && ok;
+}
+
+/* A field of /proc/self/status in bytes (VmRSS, VmHWM). */
+static double StatusBytes(const char *field)
+{
+    FILE *fp = fopen("/proc/self/status", "r");
+    char line[256];
+    double kb = 0;
+    size_t length = strlen(field);
+    while (fp && fgets(line, sizeof line, fp)) {
+        if (strncmp(line, field, length) == 0 && line[length] == ':')
+            kb = g_ascii_strtod(line + length + 1, nullptr);
+    }
+    if (fp)
+        fclose(fp);
+    return kb * 1024;
+}
+
+/* Resets the peak resident size (VmHWM) to the current one. */
+static bool ResetPeak()
+{
+    FILE *fp = fopen("/proc/self/clear_refs", "w");
+    if (!fp)
+        return false;
+    bool ok = fputs("5", fp) >= 0;
+    return fclose(fp) == 0 && ok;
+}
+
+int main()
+{
+    char *dir = g_dir_make_tmp("brelvo-buffer-memory-XXXXXX", nullptr);
+    std::string path = std::string(dir) + "/big.wav";
+    if (!WriteWave(path)) {
+        fprintf(stderr, "cannot write %s\n", path.c_str());
+        return 1;
+    }
+    SoundDevice device = {};
+    if (SoundDeviceCreate(&device, nullptr, DSSCL_NORMAL, 2, 44100, 16) < 0) {
+        fprintf(stderr, "no sound device (is the sound server running?)\n");
+        return 1;
+    }
+    double size = DATA_BYTES + 44.0;
+    double before = StatusBytes("VmRSS");
+    if (!ResetPeak())
+        fprintf(stderr, "cannot reset the peak resident size\n");
+    const float gains[4] = {0.5f, 0.7f, 1.0f, 1.0f};
+    SoundBufferSet *set = nullptr;
+    HRESULT hr = SoundDeviceCreateBufferSet(&device, &set, path.c_str(), 0, GUID_NULL, 1, gains, 0);
+    if (hr < 0 || !set) {
+        fprintf(stderr, "buffer set failed: 0x%08X\n", unsigned(hr));
+        return 1;
+    }
+    double created_peak = StatusBytes("VmHWM");
+    double created = StatusBytes("VmRSS");
+    SoundBufferSetPlay(set, 0, 0);
+    g_usleep(2 * G_USEC_PER_SEC);
+    int playing = SoundBufferSetIsPlaying(set);
+    double settled = StatusBytes("VmRSS");
+    SoundBufferSetDestroy(set);
+    double after = StatusBytes("VmRSS");
+    SoundDeviceRelease(&device);
+    g_remove(path.c_str());
+    g_rmdir(dir);
+    g_free(dir);
+
+    auto ratio = [&](double bytes) { return (bytes - before) / size; };
+    printf("file %.0f MB; resident before the set %.1f MB\n\n", size / 1048576, before / 1048576);
+    printf("| moment | resident MB | above before, ratio to the file |\n|---|---:|---:|\n");
+    printf("| peak while the set is created | %.1f | %.2f |\n", created_peak / 1048576,
+           ratio(created_peak));
+    printf("| right after creation | %.1f | %.2f |\n", created / 1048576, ratio(created));
+    printf("| settled, 2 s into playing (playing: %d) | %.1f | %.2f |\n", playing,
+           settled / 1048576, ratio(settled));
+    printf("| after the set is destroyed | %.1f | %.2f |\n", after / 1048576, ratio(after));
+    printf("\nsettled ratio %.2f (goal: one copy, <= 1.05: %s)\n", ratio(settled),
+           ratio(settled) <= 1.05 ? "met" : "missed");
+    return 0;
+}
