@@ -18,8 +18,26 @@ ValuePrompt *ValuePromptGet(void)
     return &value_prompt;
 }
 
+/* X gives no input focus to a popup window, so the shown prompt holds the keyboard. The grab
+ * is let go before any callback runs: a callback may show a dialog that needs the keys. */
+static void ValuePromptGrabKeyboard(ValuePrompt *prompt)
+{
+    if (gdk_keyboard_grab(prompt->window->window, FALSE, GDK_CURRENT_TIME) == GDK_GRAB_SUCCESS)
+        g_object_set_data(G_OBJECT(prompt->window), "value-prompt-keyboard-grab", prompt);
+}
+
+static void ValuePromptUngrabKeyboard(ValuePrompt *prompt)
+{
+    if (!prompt->window ||
+        !g_object_get_data(G_OBJECT(prompt->window), "value-prompt-keyboard-grab"))
+        return;
+    g_object_set_data(G_OBJECT(prompt->window), "value-prompt-keyboard-grab", nullptr);
+    gdk_keyboard_ungrab(GDK_CURRENT_TIME);
+}
+
 static void ValuePromptHide(ValuePrompt *prompt)
 {
+    ValuePromptUngrabKeyboard(prompt);
     if (prompt->window)
         gtk_widget_hide(prompt->window);
     prompt->mapped = 0;
@@ -29,6 +47,7 @@ static void ValuePromptOK(ValuePrompt *prompt)
 {
     if (!prompt->initialized)
         return;
+    ValuePromptUngrabKeyboard(prompt);
     if (prompt->ok_callback) {
         const char *text = prompt->entry ? gtk_entry_get_text(GTK_ENTRY(prompt->entry)) : "";
         prompt->ok_callback(prompt->data, text ? text : "");
@@ -40,6 +59,7 @@ static void ValuePromptCancel(ValuePrompt *prompt)
 {
     if (!prompt->initialized)
         return;
+    ValuePromptUngrabKeyboard(prompt);
     if (prompt->cancel_callback)
         prompt->cancel_callback(prompt->data);
     ValuePromptHide(prompt);
@@ -174,6 +194,7 @@ void ValuePromptDestroy(void)
 {
     ValuePrompt *prompt = &value_prompt;
     if (prompt->initialized) {
+        ValuePromptUngrabKeyboard(prompt);
         GtkWidget **fields[] = {&prompt->cancel_button, &prompt->ok_button, &prompt->apply_button,
                                 &prompt->entry,         &prompt->label,     &prompt->hbox,
                                 &prompt->window};
@@ -262,6 +283,7 @@ int ValuePromptMap(const char *label, const char *text, const char *tip, int pla
 
     gtk_widget_show(prompt->window);
     gdk_window_raise(prompt->window->window);
+    ValuePromptGrabKeyboard(prompt);
     prompt->mapped = 1;
     return 0;
 }

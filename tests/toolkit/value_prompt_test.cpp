@@ -192,6 +192,23 @@ TEST_F(PromptFixture, ApplyReplacesTheTextOnlyWhenItAnswersOne)
     EXPECT_FALSE(gtk_widget_get_visible(prompt->label));
 }
 
+TEST_F(PromptFixture, RealTypingReachesThePromptWhileAnotherWindowIsUnderThePointer)
+{
+    GtkWidget *other = ToolkitWindowAt(600, 400, 200, 100);
+    HarnessPointerTo(other, 100, 50);
+    Map("old name");
+    ASSERT_TRUE(ToolkitXdotool("type new"));
+    HarnessRunFor(100);
+    EXPECT_EQ(HarnessText(prompt->entry), "new");
+    ASSERT_TRUE(ToolkitXdotool("key Return"));
+    ASSERT_TRUE(HarnessRunUntil([&] { return calls.ok == 1; }, 1000));
+    EXPECT_EQ(calls.text, "new");
+    ASSERT_TRUE(ToolkitXdotool("key Escape"));
+    HarnessRunFor(100);
+    EXPECT_EQ(calls.cancel, 0) << "the hidden prompt no longer holds the keyboard";
+    gtk_widget_destroy(other);
+}
+
 TEST(ValuePromptLifecycle, NothingBeforeCreationOrAfterDestruction)
 {
     ValuePromptDestroy();
