@@ -219,7 +219,8 @@ void SoundClientSetValues(SoundConnection *connection, int id, const SoundPlayVa
     if (!SoundObjectChangeVolume(connection, id, object, values, left, right))
         return;
     int32_t position = (values->flags & SoundValuePosition) ? values->position : 0;
-    int32_t rate = (values->flags & SoundValueSampleRate) ? values->sample_rate : object->sample_rate;
+    int32_t rate =
+        (values->flags & SoundValueSampleRate) ? values->sample_rate : object->sample_rate;
     SoundClientQueueValues(connection, values->flags | 0x3A, id, position, object,
                            values->volume_left, values->volume_right, rate);
 }

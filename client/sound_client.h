@@ -40,10 +40,10 @@ typedef struct SoundPlayValues {
     uint32_t flags;
     int32_t id;
     int32_t position;
-    int32_t length;   /* bytes of sound data (0 for MIDI) */
-    int32_t played;   /* completed plays */
-    int32_t repeats;  /* plays wanted; negative: until stopped */
-    double volume_left;  /* 0.0 silent to 1.0 full */
+    int32_t length;     /* bytes of sound data (0 for MIDI) */
+    int32_t played;     /* completed plays */
+    int32_t repeats;    /* plays wanted; negative: until stopped */
+    double volume_left; /* 0.0 silent to 1.0 full */
     double volume_right;
     int32_t sample_rate; /* Hz; stored and reported, playback keeps the file's rate */
 } SoundPlayValues;
@@ -86,15 +86,15 @@ typedef struct AudioModeInfo {
 } AudioModeInfo;
 
 typedef struct SoundOutputStatus {
-    int32_t timing_flag;  /* 1 */
-    int32_t timing[4];    /* 30000, 30000, 45000, 45000 */
+    int32_t timing_flag; /* 1 */
+    int32_t timing[4];   /* 30000, 30000, 45000, 45000 */
     int32_t sample_size;
     int32_t channels;
     int32_t sample_rate;
     int32_t bytes_per_second;
-    uint8_t block_mode;   /* 1 */
-    int32_t block_count;  /* 2 */
-    int32_t block_size;   /* 512 */
+    uint8_t block_mode;    /* 1 */
+    int32_t block_count;   /* 2 */
+    int32_t block_size;    /* 512 */
     uint8_t reserved_flag; /* 0 */
     int32_t reserved;      /* 0 */
 } SoundOutputStatus;

@@ -16,8 +16,8 @@ typedef struct PlayingSound {
     char path[1024];
     int32_t length; /* bytes of sample data of the last start (WAV) */
     int32_t played;
-    int32_t repeats;  /* negative: until stopped */
-    double gains[4];  /* left, right, then two fixed at 1.0 */
+    int32_t repeats; /* negative: until stopped */
+    double gains[4]; /* left, right, then two fixed at 1.0 */
     int32_t sample_rate;
 } PlayingSound;
 

@@ -130,8 +130,7 @@ std::string ToneWav()
 double ClientLatency(Monitor *monitor, SoundConnection *connection, const char *path)
 {
     SoundPlayValues values = {};
-    values.flags = SoundValuePosition | SoundValueRepeats | SoundValueVolume |
-                   SoundValueSampleRate;
+    values.flags = SoundValuePosition | SoundValueRepeats | SoundValueVolume | SoundValueSampleRate;
     values.repeats = 1;
     values.volume_left = values.volume_right = 1.0;
     MonitorArm(monitor);

@@ -186,8 +186,7 @@ std::vector<SoundEvent> ClientPollFor(SoundConnection *connection, int ms)
 SoundPlayValues ClientPlayValues(int repeats, double left, double right)
 {
     SoundPlayValues values = {};
-    values.flags = SoundValuePosition | SoundValueRepeats | SoundValueVolume |
-                   SoundValueSampleRate;
+    values.flags = SoundValuePosition | SoundValueRepeats | SoundValueVolume | SoundValueSampleRate;
     values.repeats = repeats;
     values.volume_left = left;
     values.volume_right = right;
@@ -250,7 +249,7 @@ namespace {
  * low-latency reader of its monitor, connected for the whole run, keeps it rendering in short
  * blocks, so what a test plays reaches the monitor (and the device's sources end) on time. */
 class ClientSinkKeeper : public testing::Environment {
-public:
+  public:
     void SetUp() override
     {
         const char *sink = g_getenv("BRELVO_TEST_SINK");
@@ -278,7 +277,7 @@ public:
         stream = nullptr;
     }
 
-private:
+  private:
     void Read()
     {
         int16_t block[441 * 2];
@@ -322,4 +321,12 @@ std::string ClientTest::WriteFile(const std::string &name, const std::vector<uns
     std::string path = dir + "/" + name;
     EXPECT_TRUE(HarnessWriteFile(path, bytes)) << path;
     return path;
+}
+
+/* FluidSynth's synthesiser leaks a little of libinstpatch's type data each time one is made,
+ * allocated through GLib, which has no frame pointers: only a full unwind reaches the library
+ * frames that the suppression list names. */
+extern "C" __attribute__((used)) const char *__asan_default_options()
+{
+    return "fast_unwind_on_malloc=0:malloc_context_size=16";
 }

@@ -60,7 +60,7 @@ int ClientOutputStreamRate();
 /* Records message boxes instead of showing them, and gives each test a temporary folder
  * and a connection opened like the application does. */
 class ClientTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
     std::string WriteFile(const std::string &name, const std::vector<unsigned char> &bytes);

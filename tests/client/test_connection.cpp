@@ -113,9 +113,14 @@ TEST(SoundClientNameDiffers, ComparesWholeTextsIgnoringCase)
         const char *a, *b;
         int differs;
     } cases[] = {
-        {"PlayMono8000", "playmono8000", 0}, {"abc", "ABC", 0},  {"", "", 0},
-        {"abc", "abcd", 1},                   {"abc", "ab", 1},   {"a", nullptr, 1},
-        {nullptr, "a", 1},                    {nullptr, nullptr, 1},
+        {"PlayMono8000", "playmono8000", 0},
+        {"abc", "ABC", 0},
+        {"", "", 0},
+        {"abc", "abcd", 1},
+        {"abc", "ab", 1},
+        {"a", nullptr, 1},
+        {nullptr, "a", 1},
+        {nullptr, nullptr, 1},
     };
     for (const Case &c : cases)
         EXPECT_EQ(SoundClientNameDiffers(c.a, c.b), c.differs)

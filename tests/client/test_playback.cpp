@@ -2,6 +2,8 @@
 
 #include "client/sound_client_private.h"
 
+#include <AL/al.h>
+
 #include <string>
 
 namespace {
@@ -60,14 +62,33 @@ int CountEvents(const std::vector<SoundEvent> &events, int type)
 }
 
 class SoundClientPlayback : public ClientTest {
-protected:
+  protected:
     /* 0.2 s of 440 Hz, then 0.2 s of 880 Hz: which tone is heard tells where playing began.
      * The quiet end keeps the output's last block (which can reach the sink only when the
      * next sound starts) out of the next recording. */
     std::string TwoTones(const char *name = "two.wav")
     {
-        return WriteFile(name, ClientTestWav(22050, 16, 1,
-                                             {{0.2, 440, 0.5}, {0.2, 880, 0.5}, {0.15, 0, 0}}));
+        return WriteFile(
+            name, ClientTestWav(22050, 16, 1, {{0.2, 440, 0.5}, {0.2, 880, 0.5}, {0.15, 0, 0}}));
+    }
+    /* Polls until the WAV object `id` has played `seconds` of its 22050 Hz sound; false when
+     * it is not playing. */
+    bool WaitForPosition(int id, double seconds, std::vector<SoundEvent> *events)
+    {
+        gint64 end = g_get_monotonic_time() + 2000000;
+        while (g_get_monotonic_time() < end) {
+            std::vector<SoundEvent> more = ClientDrainEvents(connection);
+            events->insert(events->end(), more.begin(), more.end());
+            PlayingSound *object = connection->playing[id - 1];
+            if (!object || !object->output)
+                return false;
+            ALint offset = 0;
+            alGetSourcei(object->output->buffers[0].source, AL_SAMPLE_OFFSET, &offset);
+            if (offset >= seconds * 22050)
+                return true;
+            g_usleep(2000);
+        }
+        return false;
     }
     std::string Voc()
     {
@@ -185,7 +206,7 @@ TEST_F(SoundClientPlayback, VolumeChangesRestartFromTheBeginningUnlessTooSmall)
 {
     std::string wav = TwoTones();
     const VolumeCase cases[] = {
-        {1.0, 0.5, true},   {0.95, 1.0, true},  {0.5, 0.55, false},
+        {1.0, 0.5, true},   {0.95, 1.0, true}, {0.5, 0.55, false},
         {0.95, 0.9, false}, {0.5, 0.65, true},
     };
     for (const VolumeCase &c : cases) {
@@ -194,16 +215,19 @@ TEST_F(SoundClientPlayback, VolumeChangesRestartFromTheBeginningUnlessTooSmall)
         ASSERT_NE(recorder, nullptr);
         SoundPlayValues values = ClientPlayValues(1, c.from, c.from);
         int id = SoundClientPlay(connection, wav.c_str(), &values);
-        std::vector<SoundEvent> events = ClientPollFor(connection, 280);
+        std::vector<SoundEvent> events;
+        bool into_second_tone = WaitForPosition(id, 0.28, &events);
         SoundPlayValues change = {};
         change.flags = SoundValueId | SoundValueVolume;
         change.volume_left = change.volume_right = c.to;
         SoundClientSetValues(connection, id, &change);
         bool stopped = ClientWaitForStop(connection, id, 3000, &events);
+        ClientPollFor(connection, 200); /* the end on its way to the sink */
         HarnessRecording recording = HarnessRecordStop(recorder);
 
         std::string label = std::to_string(c.from) + " -> " + std::to_string(c.to);
         ASSERT_EQ(id, 1) << label;
+        EXPECT_TRUE(into_second_tone) << label;
         EXPECT_TRUE(stopped) << label;
         EXPECT_EQ(Show(ToneSequence(recording.left, recording.rate, {440, 880}, 0.02)),
                   c.restarts ? "440 880 440 880 " : "440 880 ")
@@ -433,8 +457,10 @@ TEST_F(SoundClientMidi, SecondObjectTakesTheMusicWithoutTellingTheFirst)
     EXPECT_EQ(CountEvents(during, SoundEventObjectStopped), 0)
         << "the first object is not told while the second plays";
     long last = recording.rate / 10;
-    std::vector<float> first_tail = HarnessSlice(before.left, long(before.left.size()) - last, last);
-    std::vector<float> tail = HarnessSlice(recording.left, long(recording.left.size()) - last, last);
+    std::vector<float> first_tail =
+        HarnessSlice(before.left, long(before.left.size()) - last, last);
+    std::vector<float> tail =
+        HarnessSlice(recording.left, long(recording.left.size()) - last, last);
     double first_note = HarnessToneLevel(first_tail, before.rate, 440);
     EXPECT_GT(first_note, 0.002) << "the first object sounded";
     EXPECT_GT(HarnessToneLevel(tail, recording.rate, ClientNoteFrequency(76)), 0.001)
