@@ -21,10 +21,20 @@ static void MainWindowPack(GtkWidget *box, GtkWidget *child, gboolean expand, gb
     gtk_widget_show(child);
 }
 
+/* GTK ends an emission at the first handler that returns TRUE, as the hint handler does; the
+ * widget's own crossing handler must still run (a button that does not see the pointer enter
+ * takes no click, a scale does not light up). */
+static gboolean MainWindowCrossingThenWidget(GtkWidget *widget, GdkEventCrossing *event,
+                                             gpointer data)
+{
+    MainWindowCrossing(widget, event, data);
+    return FALSE;
+}
+
 static void MainWindowConnectCrossing(MainWindow *w, GtkWidget *widget)
 {
-    g_signal_connect(widget, "enter_notify_event", G_CALLBACK(MainWindowCrossing), w);
-    g_signal_connect(widget, "leave_notify_event", G_CALLBACK(MainWindowCrossing), w);
+    g_signal_connect(widget, "enter_notify_event", G_CALLBACK(MainWindowCrossingThenWidget), w);
+    g_signal_connect(widget, "leave_notify_event", G_CALLBACK(MainWindowCrossingThenWidget), w);
 }
 
 static void MainWindowBuildToplevel(MainWindow *w)

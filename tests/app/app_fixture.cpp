@@ -1,0 +1,239 @@
+#include "tests/app/app_fixture.h"
+
+#include "tests/harness/harness.h"
+
+#include <gtest/gtest.h>
+#include <pulse/simple.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <thread>
+
+static void AppPut16(std::vector<unsigned char> &bytes, unsigned value)
+{
+    bytes.push_back(value & 0xFF);
+    bytes.push_back((value >> 8) & 0xFF);
+}
+
+static void AppPut32(std::vector<unsigned char> &bytes, unsigned long value)
+{
+    AppPut16(bytes, value & 0xFFFF);
+    AppPut16(bytes, (value >> 16) & 0xFFFF);
+}
+
+static void AppPutTag(std::vector<unsigned char> &bytes, const char *tag)
+{
+    bytes.insert(bytes.end(), tag, tag + 4);
+}
+
+std::vector<unsigned char> AppToneWav(int rate, int channels, double frequency, double seconds,
+                                      double amplitude)
+{
+    long frames = std::lround(rate * seconds);
+    long fade = rate / 200;
+    std::vector<unsigned char> data;
+    for (long i = 0; i < frames; i++) {
+        double envelope = std::min({1.0, double(i) / fade, double(frames - 1 - i) / fade});
+        double value = amplitude * envelope * std::sin(2 * M_PI * frequency * double(i) / rate);
+        for (int c = 0; c < channels; c++)
+            AppPut16(data, static_cast<unsigned>(static_cast<int16_t>(std::lround(value * 32767))));
+    }
+    std::vector<unsigned char> bytes;
+    AppPutTag(bytes, "RIFF");
+    AppPut32(bytes, 4 + 8 + 16 + 8 + data.size());
+    AppPutTag(bytes, "WAVE");
+    AppPutTag(bytes, "fmt ");
+    AppPut32(bytes, 16);
+    AppPut16(bytes, 1);
+    AppPut16(bytes, channels);
+    AppPut32(bytes, rate);
+    AppPut32(bytes, static_cast<unsigned long>(rate) * channels * 2);
+    AppPut16(bytes, channels * 2);
+    AppPut16(bytes, 16);
+    AppPutTag(bytes, "data");
+    AppPut32(bytes, data.size());
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    return bytes;
+}
+
+static void AppLabelChanged(GObject *label, GParamSpec *, gpointer data)
+{
+    static_cast<AppLabelLog *>(data)->texts.push_back(gtk_label_get_text(GTK_LABEL(label)));
+}
+
+void AppLabelLog::Watch(GtkWidget *label)
+{
+    g_signal_connect(label, "notify::label", G_CALLBACK(AppLabelChanged), this);
+}
+
+std::vector<std::string> AppLabelLog::Messages() const
+{
+    static const std::set<std::string> hints = {
+        "",
+        "Click to select a sound object",
+        "Click to start playing",
+        "Click to stop playing",
+        "Toggle to disable repeating",
+        "Toggle to enable repeating",
+        "Adjust sample rate devience",
+        "Adjust left volume",
+        "Adjust right volume",
+    };
+    std::vector<std::string> messages;
+    for (const std::string &text : texts)
+        if (!hints.count(text))
+            messages.push_back(text);
+    return messages;
+}
+
+static void AppCatchText(GObject *label, GParamSpec *, gpointer data)
+{
+    static_cast<AppLabelCatcher *>(data)->entries.push_back(
+        {GTK_WIDGET(label), gtk_label_get_text(GTK_LABEL(label))});
+}
+
+static void AppLabelGone(gpointer data, GObject *label)
+{
+    auto &labels = static_cast<AppLabelCatcher *>(data)->labels;
+    labels.erase(std::remove(labels.begin(), labels.end(), label), labels.end());
+}
+
+static gboolean AppCatchLabel(GSignalInvocationHint *, guint count, const GValue *params,
+                              gpointer data)
+{
+    GObject *widget = count > 0 ? G_OBJECT(g_value_get_object(&params[0])) : nullptr;
+    auto *catcher = static_cast<AppLabelCatcher *>(data);
+    if (widget && GTK_IS_LABEL(widget) &&
+        !g_signal_handler_find(widget, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, data)) {
+        g_signal_connect(widget, "notify::label", G_CALLBACK(AppCatchText), data);
+        g_object_weak_ref(widget, AppLabelGone, data);
+        catcher->labels.push_back(widget);
+    }
+    return TRUE;
+}
+
+AppLabelCatcher::AppLabelCatcher()
+{
+    /* The signal exists once the class does. */
+    g_type_class_unref(g_type_class_ref(GTK_TYPE_LABEL));
+    hook = g_signal_add_emission_hook(g_signal_lookup("parent-set", GTK_TYPE_WIDGET), 0,
+                                      AppCatchLabel, this, nullptr);
+}
+
+AppLabelCatcher::~AppLabelCatcher()
+{
+    g_signal_remove_emission_hook(g_signal_lookup("parent-set", GTK_TYPE_WIDGET), hook);
+    /* Labels that live on (a tooltip's, say) must not call back into a dead catcher. */
+    for (GObject *label : std::vector<GObject *>(labels)) {
+        g_signal_handlers_disconnect_matched(label, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                             this);
+        g_object_weak_unref(label, AppLabelGone, this);
+    }
+}
+
+std::vector<std::string> AppLabelCatcher::Log(GtkWidget *label) const
+{
+    std::vector<std::string> texts;
+    for (const Entry &entry : entries)
+        if (entry.label == label)
+            texts.push_back(entry.text);
+    return texts;
+}
+
+int AppOutputStreamRate(long pid)
+{
+    gchar *out = nullptr;
+    if (!g_spawn_command_line_sync("pactl list sink-inputs", &out, nullptr, nullptr, nullptr))
+        return 0;
+    std::istringstream lines(out ? out : "");
+    g_free(out);
+    struct Input {
+        int rate = 0;
+        long pid = 0;
+        bool synth = false;
+    };
+    std::vector<Input> inputs;
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("Sink Input #", 0) == 0)
+            inputs.emplace_back();
+        if (inputs.empty())
+            continue;
+        size_t at;
+        if (line.find("Sample Specification:") != std::string::npos) {
+            size_t hz = line.rfind("Hz");
+            size_t space = hz == std::string::npos ? hz : line.rfind(' ', hz);
+            if (space != std::string::npos)
+                inputs.back().rate = atoi(line.c_str() + space + 1);
+        } else if ((at = line.find("application.process.id = \"")) != std::string::npos) {
+            inputs.back().pid = atol(line.c_str() + at + 26);
+        } else if (line.find("application.name = ") != std::string::npos) {
+            gchar *name = g_ascii_strdown(line.c_str(), -1);
+            inputs.back().synth = strstr(name, "fluidsynth") != nullptr;
+            g_free(name);
+        }
+    }
+    for (const Input &input : inputs)
+        if (input.pid == pid && !input.synth)
+            return input.rate;
+    return 0;
+}
+
+double AppToneAtEnd(const std::vector<float> &samples, int rate, double frequency, int ms)
+{
+    long count = long(rate) * ms / 1000;
+    long first = std::max(0L, long(samples.size()) - count);
+    return HarnessToneLevel(HarnessSlice(samples, first, count), rate, frequency);
+}
+
+namespace {
+
+/* The null sink renders in long blocks while nobody asks for low latency, and notices a new
+ * request only at the end of a block; a short-latency reader of its monitor, there for the
+ * whole run, makes what the tests play come out, and end, on time. */
+class AppSinkKeeper : public testing::Environment {
+  public:
+    void SetUp() override
+    {
+        const char *sink = g_getenv("BRELVO_TEST_SINK");
+        std::string monitor = std::string(sink && *sink ? sink : "brelvo_null") + ".monitor";
+        pa_sample_spec spec = {PA_SAMPLE_S16LE, 44100, 2};
+        pa_buffer_attr attr = {};
+        attr.maxlength = uint32_t(-1);
+        attr.fragsize = 441 * 4;
+        stream = pa_simple_new(nullptr, "brelvo-tests", PA_STREAM_RECORD, monitor.c_str(),
+                               "keep the sink awake", &spec, nullptr, &attr, nullptr);
+        if (stream)
+            thread = std::thread([this] { Read(); });
+    }
+
+    void TearDown() override
+    {
+        if (!stream)
+            return;
+        stop = true;
+        thread.join();
+        pa_simple_free(stream);
+        stream = nullptr;
+    }
+
+  private:
+    void Read()
+    {
+        int16_t block[441 * 2];
+        while (!stop && pa_simple_read(stream, block, sizeof block, nullptr) >= 0) {
+        }
+    }
+
+    pa_simple *stream = nullptr;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+};
+
+testing::Environment *const sink_keeper = testing::AddGlobalTestEnvironment(new AppSinkKeeper);
+
+} // namespace
