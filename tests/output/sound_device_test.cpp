@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <pulse/simple.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -374,6 +376,24 @@ TEST_F(SoundDeviceTest, RestoreReportsNothingLostAndGainsWaitForTheFill)
     EXPECT_GT(HarnessToneLevel(left, RATE, 440), 0.2);
     EXPECT_LT(HarnessAnalyse(HarnessSlice(recording.right, first, long(left.size())), RATE).peak,
               0.01);
+}
+
+/* A file cut short after its set was made: the refill fails half-way and says so, the block
+ * is released, and the set keeps the sound it had. */
+TEST_F(SoundDeviceTest, FillThatFailsHalfWayReportsIt)
+{
+    Bytes bytes = ToneWave(440, 0.3, 1);
+    std::string path = Write("cut.wav", bytes);
+    SoundBufferSet *set = Create(path);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(truncate(path.c_str(), off_t(bytes.size() / 2)), 0);
+    EXPECT_EQ(SoundBufferSetFill(set, &set->buffers[0]), E_FAIL);
+    HarnessRecorder *recorder = HarnessRecordStart();
+    ASSERT_EQ(SoundBufferSetPlay(set, 0, 0), S_OK);
+    WaitForEnd(set, 3000);
+    HarnessRunFor(250);
+    HarnessRecording recording = HarnessRecordStop(recorder);
+    EXPECT_GT(HarnessToneLevel(Heard(recording.left), RATE, 440), 0.1);
 }
 
 TEST_F(SoundDeviceTest, RunningOutOfSourcesFailsCleanly)
