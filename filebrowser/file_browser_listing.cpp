@@ -25,9 +25,8 @@ static void FileBrowserFreeObject(FileBrowserObject *object)
     g_free(object);
 }
 
-/* The status of `path` following a symbolic link, and the mode of the link itself; zeros for
- * what cannot be read. One lstat, and a stat only for links. */
-static void FileBrowserReadStatus(const char *path, struct stat *status, mode_t *link_mode)
+/* One lstat, and a stat only for links. */
+void FileBrowserReadStatus(const char *path, struct stat *status, mode_t *link_mode)
 {
     struct stat link_status;
     memset(status, 0, sizeof *status);

@@ -187,6 +187,9 @@ FileBrowserObject *FileBrowserAddObject(FileBrowser *browser, const char *name, 
                                         const struct stat *status);
 FileBrowserObject *FileBrowserGetObject(FileBrowser *browser, int index);
 void FileBrowserClearObjects(FileBrowser *browser);
+/* The status of `path` following a symbolic link, and the mode of the link itself (lstat);
+ * zeros for what cannot be read. */
+void FileBrowserReadStatus(const char *path, struct stat *status, mode_t *link_mode);
 void FileBrowserSetLocation(FileBrowser *browser, const char *path);
 void FileBrowserRefresh(GtkWidget *widget, gpointer data);
 void FileBrowserUpdateLocationList(FileBrowser *browser);
@@ -260,9 +263,18 @@ void FileBrowserActivateName(GtkWidget *widget, gpointer data);
 void FileBrowserConfirm(GtkWidget *widget, gpointer data);
 void FileBrowserCancel(GtkWidget *widget, gpointer data);
 void FileBrowserTypeChanged(GtkWidget *widget, gpointer data);
+/* Shows the window and raises it; hides it. */
+void FileBrowserMap(void);
+void FileBrowserUnmap(void);
 
 /* ---- Object operations (file_browser_operations.cpp) ---- */
 void FileBrowserNewDirectory(GtkWidget *widget, gpointer data);
 void FileBrowserStartRename(GtkWidget *widget, gpointer data);
 void FileBrowserChangeMode(GtkWidget *widget, gpointer data);
 void FileBrowserDelete(GtkWidget *widget, gpointer data);
+/* Renames the last selected object to `name` in the current location; the value prompt's OK
+ * of a rename started with FileBrowserStartRename. */
+void FileBrowserRename(FileBrowser *browser, const char *name);
+/* Gives every selected object the octal mode `text` (0 to 7777) and relists; the value
+ * prompt's OK of FileBrowserChangeMode. */
+void FileBrowserApplyMode(FileBrowser *browser, const char *text);

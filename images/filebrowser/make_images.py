@@ -255,6 +255,17 @@ def draw_all():
     images['ok'] = c
 
     c = Canvas(); red_cross(c); images['cancel'] = c
+
+    # The delete question: a waste bin with a blue question mark over it.
+    c = Canvas(32, 32)
+    c.polygon([(6, 12), (25, 12), (23, 30), (8, 30)], 'l', 'k')
+    for x in (11, 15, 19):
+        c.line(x, 15, x, 27, 'g')
+    c.box(4, 9, 27, 11, 'g')
+    c.box(12, 7, 19, 9, 'g')
+    c.disk(24, 8, 7, 'B', 'b')
+    c.glyph(21, 3, ['.###.', '#...#', '....#', '...#.', '..#..', '.....', '..#..'], 'k')
+    images['delete_question'] = c
     return images
 
 
