@@ -21,20 +21,25 @@ static void MainWindowPack(GtkWidget *box, GtkWidget *child, gboolean expand, gb
     gtk_widget_show(child);
 }
 
-/* GTK ends an emission at the first handler that returns TRUE, as the hint handler does; the
- * widget's own crossing handler must still run (a button that does not see the pointer enter
- * takes no click, a scale does not light up). */
-static gboolean MainWindowCrossingThenWidget(GtkWidget *widget, GdkEventCrossing *event,
-                                             gpointer data)
+/* The widget's own crossing handler runs first: a button takes a click only once it knows the
+ * pointer is in, and the hint's status update may already deliver the click. GTK ends an
+ * emission at the first handler that returns TRUE, so it also runs only here. */
+static gboolean MainWindowCrossingAfterWidget(GtkWidget *widget, GdkEventCrossing *event,
+                                              gpointer data)
 {
+    GtkWidgetClass *own = GTK_WIDGET_GET_CLASS(widget);
+    gboolean (*handler)(GtkWidget *, GdkEventCrossing *) =
+        event->type == GDK_ENTER_NOTIFY ? own->enter_notify_event : own->leave_notify_event;
+    if (handler)
+        handler(widget, event);
     MainWindowCrossing(widget, event, data);
-    return FALSE;
+    return TRUE;
 }
 
 static void MainWindowConnectCrossing(MainWindow *w, GtkWidget *widget)
 {
-    g_signal_connect(widget, "enter_notify_event", G_CALLBACK(MainWindowCrossingThenWidget), w);
-    g_signal_connect(widget, "leave_notify_event", G_CALLBACK(MainWindowCrossingThenWidget), w);
+    g_signal_connect(widget, "enter_notify_event", G_CALLBACK(MainWindowCrossingAfterWidget), w);
+    g_signal_connect(widget, "leave_notify_event", G_CALLBACK(MainWindowCrossingAfterWidget), w);
 }
 
 static void MainWindowBuildToplevel(MainWindow *w)

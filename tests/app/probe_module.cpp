@@ -1,13 +1,15 @@
 /* A GTK module the process tests load into the real program (--gtk-module=...). Once the
  * window titled "Brelvo" is mapped, its status line (the last label) reads "Ready" and the
- * main loop runs, or
- * after five seconds, it writes to the file named by BRELVO_PROBE_OUT the window's X id and
- * the texts of its prompt bars and labels in tree order, one line each. */
+ * main loop runs, or after five seconds, it writes to the file named by BRELVO_PROBE_OUT the
+ * window's X id, the texts of its prompt bars and labels and the places of its buttons in
+ * tree order, one line each. From then on, with BRELVO_PROBE_STATUS set, every text the status
+ * line shows is appended to that file. */
 
 #include <gdk/gdkx.h>
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -38,8 +40,10 @@ std::string ProbeCellText(GtkWidget *table, GType type)
     return text;
 }
 
-/* Prompt bars (tables) give "prompt<TAB>label<TAB>entry"; other labels "label<TAB>text". */
-void ProbeCollect(GtkWidget *widget, std::string *lines, std::string *last_label)
+/* Prompt bars (tables) give "prompt<TAB>label<TAB>entry"; other labels "label<TAB>text";
+ * buttons outside the prompt bars "button<TAB>x<TAB>y<TAB>width<TAB>height" in the window. */
+void ProbeCollect(GtkWidget *widget, std::string *lines, std::string *last_label,
+                  GtkWidget **status)
 {
     if (GTK_IS_TABLE(widget)) {
         *lines += "prompt\t" + ProbeCellText(widget, GTK_TYPE_LABEL) + "\t" +
@@ -48,13 +52,22 @@ void ProbeCollect(GtkWidget *widget, std::string *lines, std::string *last_label
     }
     if (GTK_IS_LABEL(widget)) {
         *last_label = gtk_label_get_text(GTK_LABEL(widget));
+        *status = widget;
         *lines += "label\t" + *last_label + "\n";
+    }
+    if (GTK_IS_BUTTON(widget)) {
+        int x = 0, y = 0;
+        gtk_widget_translate_coordinates(widget, gtk_widget_get_toplevel(widget), 0, 0, &x, &y);
+        *lines += "button\t" + std::to_string(x) + "\t" + std::to_string(y) + "\t" +
+                  std::to_string(widget->allocation.width) + "\t" +
+                  std::to_string(widget->allocation.height) + "\n";
+        return;
     }
     if (!GTK_IS_CONTAINER(widget))
         return;
     GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
     for (GList *l = children; l; l = l->next)
-        ProbeCollect(GTK_WIDGET(l->data), lines, last_label);
+        ProbeCollect(GTK_WIDGET(l->data), lines, last_label, status);
     g_list_free(children);
 }
 
@@ -71,6 +84,16 @@ GtkWidget *ProbeMainWindow()
     return found;
 }
 
+/* Appends each new text of the status line to the file named by BRELVO_PROBE_STATUS. */
+void ProbeStatusChanged(GObject *label, GParamSpec *, gpointer)
+{
+    FILE *file = fopen(g_getenv("BRELVO_PROBE_STATUS"), "a");
+    if (!file)
+        return;
+    fprintf(file, "%s\n", gtk_label_get_text(GTK_LABEL(label)));
+    fclose(file);
+}
+
 gboolean ProbeRun(gpointer)
 {
     const char *out = g_getenv("BRELVO_PROBE_OUT");
@@ -81,7 +104,8 @@ gboolean ProbeRun(gpointer)
     if (!window)
         return late ? FALSE : TRUE;
     std::string lines, last_label;
-    ProbeCollect(window, &lines, &last_label);
+    GtkWidget *status = nullptr;
+    ProbeCollect(window, &lines, &last_label, &status);
     /* Start-up also pumps events before the main loop runs; wait for the loop itself. */
     if ((last_label != "Ready" || gtk_main_level() < 1) && !late)
         return TRUE;
@@ -89,6 +113,8 @@ gboolean ProbeRun(gpointer)
     std::string partial = std::string(out) + ".part";
     if (g_file_set_contents(partial.c_str(), lines.c_str(), -1, nullptr))
         g_rename(partial.c_str(), out);
+    if (status && g_getenv("BRELVO_PROBE_STATUS"))
+        g_signal_connect(status, "notify::label", G_CALLBACK(ProbeStatusChanged), nullptr);
     return FALSE;
 }
 

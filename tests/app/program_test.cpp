@@ -1,3 +1,4 @@
+#include "tests/app/app_fixture.h"
 #include "tests/harness/harness.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <gdk/gdkx.h>
 #include <X11/Xatom.h>
 
+#include <algorithm>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -150,6 +153,29 @@ void SendCloseRequest(Window window)
     XFlush(display);
 }
 
+/* The probe's lines, split at tabs. */
+std::vector<std::vector<std::string>> ReadProbe(const std::string &path)
+{
+    std::vector<std::vector<std::string>> items;
+    char *contents = nullptr;
+    if (!g_file_get_contents(path.c_str(), &contents, nullptr, nullptr))
+        return items;
+    std::istringstream lines(contents);
+    g_free(contents);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        std::string field;
+        while (std::getline(split, field, '\t'))
+            fields.push_back(field);
+        if (!line.empty() && line.back() == '\t')
+            fields.push_back("");
+        items.push_back(fields);
+    }
+    return items;
+}
+
 class ProgramTest : public ::testing::Test {
   protected:
     void SetUp() override
@@ -183,22 +209,7 @@ TEST_F(ProgramTest, FirstWordLandsInSoundFileAndGtkTakesItsOwnOptions)
     ASSERT_TRUE(written && !program.ended)
         << "the probe wrote nothing; stderr: " << program.ReadStderr();
 
-    char *contents = nullptr;
-    ASSERT_TRUE(g_file_get_contents(out.c_str(), &contents, nullptr, nullptr));
-    std::istringstream lines(contents);
-    g_free(contents);
-    std::vector<std::vector<std::string>> items;
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::vector<std::string> fields;
-        std::istringstream split(line);
-        std::string field;
-        while (std::getline(split, field, '\t'))
-            fields.push_back(field);
-        if (line.back() == '\t')
-            fields.push_back("");
-        items.push_back(fields);
-    }
+    std::vector<std::vector<std::string>> items = ReadProbe(out);
     ASSERT_FALSE(items.empty());
     ASSERT_EQ(items[0].size(), 2u);
     ASSERT_EQ(items[0][0], "xid");
@@ -208,7 +219,11 @@ TEST_F(ProgramTest, FirstWordLandsInSoundFileAndGtkTakesItsOwnOptions)
         {"prompt", "Sound File:", "/tmp/first word.wav"},
         {"label", "Ready"},
     };
-    EXPECT_EQ(std::vector<std::vector<std::string>>(items.begin() + 1, items.end()), expected);
+    std::vector<std::vector<std::string>> texts;
+    for (size_t i = 1; i < items.size(); i++)
+        if (items[i][0] != "button")
+            texts.push_back(items[i]);
+    EXPECT_EQ(texts, expected);
 
     SendCloseRequest(std::stoul(items[0][1]));
     ASSERT_TRUE(program.Wait(10000));
@@ -237,6 +252,95 @@ TEST_F(ProgramTest, CloseRequestEndsTheProgramWithStatusZero)
     HarnessRunFor(200);
     EXPECT_FALSE(program.Wait(0));
     SendCloseRequest(window);
+    ASSERT_TRUE(program.Wait(10000)) << "still running after the close request";
+    EXPECT_EQ(program.status, 0) << program.ReadStderr();
+    HarnessRemoveTree(dir);
+}
+
+/* The lines of a text file; none when it does not exist yet. */
+std::vector<std::string> ReadLines(const std::string &path)
+{
+    std::vector<std::string> lines;
+    std::ifstream file(path);
+    std::string line;
+    while (std::getline(file, line))
+        lines.push_back(line);
+    return lines;
+}
+
+bool Contains(const std::vector<std::string> &lines, const std::string &line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+/* A PNG of another program's window. */
+bool ScreenshotOf(Window xid, const std::string &path)
+{
+    GdkWindow *window = gdk_window_foreign_new(xid);
+    if (!window)
+        return false;
+    int width = 0, height = 0;
+    gdk_drawable_get_size(window, &width, &height);
+    GdkPixbuf *pixbuf = gdk_pixbuf_get_from_drawable(
+        nullptr, window, gdk_screen_get_system_colormap(gdk_screen_get_default()), 0, 0, 0, 0,
+        width, height);
+    g_object_unref(window);
+    if (!pixbuf)
+        return false;
+    gboolean saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
+    g_object_unref(pixbuf);
+    return saved;
+}
+
+/* The program as a user runs it: started with a sound file, Play clicked with the pointer. */
+TEST_F(ProgramTest, PlaysTheFileItWasStartedWithWhenPlayIsClicked)
+{
+    ASSERT_TRUE(HarnessSoundServerUp()) << "needs the sound server of the test command";
+    std::string dir = HarnessTempDir();
+    std::string wav = dir + "/tone.wav", out = dir + "/probe.txt", status = dir + "/status.txt";
+    ASSERT_TRUE(HarnessWriteFile(wav, AppToneWav(22050, 1, 660, 1.0)));
+    Program program;
+    ASSERT_TRUE(program.Start({wav, "--gtk-module=" + FromEnvironment("BRELVO_PROBE")},
+                              {{"BRELVO_PROBE_OUT", out}, {"BRELVO_PROBE_STATUS", status}}));
+    bool ready = HarnessRunUntil(
+        [&] { return g_file_test(out.c_str(), G_FILE_TEST_EXISTS) || program.Wait(0); }, 15000);
+    ASSERT_TRUE(ready && !program.ended) << "the probe wrote nothing; " << program.ReadStderr();
+    std::vector<std::vector<std::string>> items = ReadProbe(out);
+    ASSERT_GE(items.size(), 1u);
+    Window xid = std::stoul(items[0].at(1));
+    std::vector<std::vector<std::string>> buttons;
+    for (const auto &item : items)
+        if (item[0] == "button" && item.size() == 5)
+            buttons.push_back(item);
+    ASSERT_EQ(buttons.size(), 3u) << "play, stop and repeat";
+    int x = std::stoi(buttons[0][1]) + std::stoi(buttons[0][3]) / 2;
+    int y = std::stoi(buttons[0][2]) + std::stoi(buttons[0][4]) / 2;
+
+    HarnessRecorder *recorder = HarnessRecordStart();
+    ASSERT_NE(recorder, nullptr);
+    std::string click = "xdotool mousemove --sync --window " + std::to_string(xid) + " " +
+                        std::to_string(x) + " " + std::to_string(y) + " click 1";
+    int exit_status = -1;
+    ASSERT_TRUE(g_spawn_command_line_sync(click.c_str(), nullptr, nullptr, &exit_status, nullptr));
+    EXPECT_EQ(exit_status, 0) << click;
+    EXPECT_TRUE(HarnessRunUntil(
+        [&] { return Contains(ReadLines(status), "Playing sound object..."); }, 5000))
+        << "Play did not start the sound";
+    HarnessRunFor(100);
+    std::string shot = HarnessArtifactPath("end_to_end_playing.png");
+    EXPECT_TRUE(ScreenshotOf(xid, shot)) << shot;
+    EXPECT_TRUE(HarnessRunUntil(
+        [&] { return Contains(ReadLines(status), "Sound object stopped"); }, 5000))
+        << "the end of the sound was not reported";
+    HarnessRecording recording = HarnessRecordStop(recorder);
+
+    long first = HarnessFirstSound(recording.left);
+    ASSERT_GE(first, 0) << "nothing was heard";
+    std::vector<float> heard = HarnessSlice(recording.left, first, recording.rate / 2);
+    EXPECT_NEAR(HarnessAnalyse(heard, recording.rate).frequency, 660, 10);
+    EXPECT_GT(HarnessToneLevel(heard, recording.rate, 660), 0.1);
+
+    SendCloseRequest(xid);
     ASSERT_TRUE(program.Wait(10000)) << "still running after the close request";
     EXPECT_EQ(program.status, 0) << program.ReadStderr();
     HarnessRemoveTree(dir);
