@@ -4,9 +4,11 @@
 services_dir=$(mktemp -d /tmp/brelvo-services.XXXXXX)
 xvfb_pid=""
 pulse_pid=""
+monitor_pid=""
 
 services_stop()
 {
+  [ -n "$monitor_pid" ] && kill "$monitor_pid" 2>/dev/null && wait "$monitor_pid" 2>/dev/null
   [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null && wait "$pulse_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$services_dir"
@@ -29,6 +31,13 @@ services_start()
 
   export XDG_RUNTIME_DIR="$services_dir/runtime"
   mkdir -m 700 "$XDG_RUNTIME_DIR"
+  # OpenAL Soft and FluidSynth reach the server through PULSE_SERVER.
+  export ALSOFT_DRIVERS=pulse
+  # A test that must find no sound server names the address to use instead.
+  if [ -n "${BRELVO_PULSE_SERVER:-}" ]; then
+    export PULSE_SERVER=$BRELVO_PULSE_SERVER
+    return 0
+  fi
   export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
   export BRELVO_TEST_SINK=brelvo_null
   pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disallow-exit \
@@ -44,6 +53,8 @@ services_start()
     echo "PulseAudio did not start:"; cat "$services_dir/pulse.log"; return 1
   fi
   pactl set-default-sink "$BRELVO_TEST_SINK"
-  # OpenAL Soft and FluidSynth reach the server through PULSE_SERVER.
-  export ALSOFT_DRIVERS=pulse
+  # An idle null sink renders in 2-second blocks, so a recording started then would hear
+  # nothing for up to 2 s; a low-latency reader of its monitor keeps it rendering in 10 ms steps.
+  parec -d "$BRELVO_TEST_SINK.monitor" --latency-msec=10 --raw >/dev/null 2>&1 &
+  monitor_pid=$!
 }
