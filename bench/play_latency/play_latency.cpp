@@ -23,7 +23,7 @@
 
 namespace {
 
-const int runs = 15;
+const int runs = 11;
 const double threshold = 0.01;
 
 struct Monitor {
@@ -103,7 +103,9 @@ void Put(std::string &bytes, uint32_t value, int size)
         bytes.push_back(char((value >> (8 * i)) & 0xFF));
 }
 
-/* One second of a 440 Hz tone, 16-bit stereo 44.1 kHz, starting loud at its first sample. */
+/* One second, 16-bit stereo 44.1 kHz: a 440 Hz tone loud from its first sample, and a quiet
+ * last tenth, so that whatever the output still holds of one run when it goes idle is silence
+ * and cannot be taken for the start of the next. */
 std::string ToneWav()
 {
     const int rate = 44100, frames = 44100;
@@ -120,7 +122,8 @@ std::string ToneWav()
     bytes += "data";
     Put(bytes, frames * 4, 4);
     for (int i = 0; i < frames; i++) {
-        int16_t value = int16_t(lround(16000 * cos(2 * M_PI * 440 * i / rate)));
+        int16_t value =
+            i < frames * 9 / 10 ? int16_t(lround(16000 * cos(2 * M_PI * 440 * i / rate))) : 0;
         Put(bytes, uint16_t(value), 2);
         Put(bytes, uint16_t(value), 2);
     }
@@ -137,10 +140,15 @@ double ClientLatency(Monitor *monitor, SoundConnection *connection, const char *
     gint64 start = g_get_monotonic_time();
     int id = SoundClientPlay(connection, path, &values);
     double latency = id ? MonitorWait(monitor, start) : -1;
-    SoundClientStop(connection, id);
-    SoundEvent event;
-    while (SoundClientNextEvent(connection, &event) > 0) {
+    /* Played to its end, as the application's poll would find it. */
+    bool stopped = !id;
+    for (int tick = 0; !stopped && tick < 300; tick++) {
+        SoundEvent event;
+        while (SoundClientNextEvent(connection, &event) > 0)
+            stopped |= event.type == SoundEventObjectStopped && event.object_stopped.id == id;
+        g_usleep(10000);
     }
+    SoundClientStop(connection, id);
     return latency;
 }
 
@@ -155,7 +163,8 @@ double PaplayLatency(Monitor *monitor, const char *path)
                        nullptr, &pid, nullptr))
         return -1;
     double latency = MonitorWait(monitor, start);
-    kill(pid, SIGTERM);
+    if (latency < 0)
+        kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     g_spawn_close_pid(pid);
     return latency;

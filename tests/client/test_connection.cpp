@@ -1,12 +1,18 @@
 #include "tests/client/client_fixtures.h"
 
 #include "client/sound_client_private.h"
+#include "platform/message_box.h"
 
 #include <string.h>
 
 #include <string>
 
 namespace {
+
+void ClientRecordMessage(const char *caption, const char *text, void *data)
+{
+    static_cast<std::vector<std::string> *>(data)->push_back(std::string(caption) + ": " + text);
+}
 
 const SoundPlayValues quiet_play = ClientPlayValues(1);
 
@@ -54,6 +60,31 @@ TEST(SoundClientOpen, NullArgumentsGiveTheFailureValue)
     SoundClientSetValues(nullptr, 1, &quiet_play);
     SoundClientStop(nullptr, 1);
     SoundClientFreeModes(nullptr, 3);
+}
+
+TEST(SoundClientOpen, WithoutMusicTheConnectionStillPlaysSampledSound)
+{
+    ASSERT_TRUE(HarnessSoundServerUp()) << "no sound server: run under scripts/with-services";
+    std::vector<std::string> messages;
+    std::string dir = HarnessTempDir();
+    PlatformMessageBoxSetHook(ClientRecordMessage, &messages);
+    MusicPlayerSetSoundFontDir(dir.c_str()); /* no SoundFont there */
+    SoundConnection *connection = SoundClientOpen("127.0.0.1:9433", 0, 0, nullptr);
+    MusicPlayerSetSoundFontDir(nullptr);
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(connection->music, nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("DirectMusic: ", 0), 0u) << messages[0];
+
+    std::string midi = dir + "/tune.mid";
+    std::string wav = dir + "/tone.wav";
+    ASSERT_TRUE(HarnessWriteFile(midi, ClientTestMidi(69, 100)));
+    ASSERT_TRUE(HarnessWriteFile(wav, ClientTestWav(11025, 8, 1, {{0.05, 440, 0.5}})));
+    EXPECT_EQ(SoundClientPlay(connection, midi.c_str(), &quiet_play), 0);
+    EXPECT_EQ(SoundClientPlay(connection, wav.c_str(), &quiet_play), 1);
+    SoundClientClose(connection);
+    PlatformMessageBoxSetHook(nullptr, nullptr);
+    HarnessRemoveTree(dir);
 }
 
 class SoundClientQueue : public ClientTest {};

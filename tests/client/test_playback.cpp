@@ -296,6 +296,35 @@ TEST_F(SoundClientPlayback, VolumeZeroSilencesButKeepsTheObject)
     EXPECT_EQ(events[0].object_stopped.id, 1);
 }
 
+TEST_F(SoundClientPlayback, RestartWithoutItsFile)
+{
+    std::string wav = TwoTones();
+    std::string blip = WriteFile("blip.wav", ClientTestWav(22050, 16, 1, {{0.05, 440, 0.5}}));
+    SoundPlayValues values = ClientPlayValues(3);
+    ASSERT_EQ(SoundClientPlay(connection, wav.c_str(), &values), 1);
+    ASSERT_EQ(SoundClientPlay(connection, blip.c_str(), &values), 2);
+    ClientDrainEvents(connection);
+    ASSERT_EQ(remove(wav.c_str()), 0);
+    ASSERT_EQ(remove(blip.c_str()), 0);
+
+    /* A volume change that cannot rebuild the sound stops the object. */
+    SoundPlayValues change = {};
+    change.flags = SoundValueId | SoundValueVolume;
+    change.volume_left = change.volume_right = 0.5;
+    SoundClientSetValues(connection, 1, &change);
+    std::vector<SoundEvent> events = ClientDrainEvents(connection);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, SoundEventObjectStopped);
+    EXPECT_EQ(events[0].object_stopped.id, 1);
+
+    /* A repeat that cannot rebuild it leaves it silent in the list. */
+    events = ClientPollFor(connection, 400);
+    EXPECT_EQ(events.size(), 0u);
+    ASSERT_NE(connection->playing[1], nullptr);
+    EXPECT_EQ(connection->playing[1]->played, 1);
+    EXPECT_EQ(connection->playing[1]->output, nullptr);
+}
+
 TEST_F(SoundClientPlayback, WavRepeatsAreFreshStartsFromTheFile)
 {
     struct Case {
