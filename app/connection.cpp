@@ -24,11 +24,10 @@ void MainWindowConnect(GtkWidget *widget, gpointer data)
     /* A connect run inside the status update has done the whole job already. */
     if (w->connection)
         return;
-    const char *address = w->location_entry ? gtk_entry_get_text(GTK_ENTRY(w->location_entry))
-                                            : nullptr;
+    const char *address =
+        w->location_entry ? gtk_entry_get_text(GTK_ENTRY(w->location_entry)) : nullptr;
     if (w->toplevel)
-        w->connection =
-            SoundClientOpen(address, 0, 0, gtk_widget_get_window(w->toplevel));
+        w->connection = SoundClientOpen(address, 0, 0, gtk_widget_get_window(w->toplevel));
     if (w->connection) {
         MainWindowFillModes(w);
         MainWindowSetStatus(w, "Connected to Quarn server", 1);

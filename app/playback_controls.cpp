@@ -32,9 +32,8 @@ static int MainWindowCellNumber(GtkCList *list, int row, int column)
 static void MainWindowChangeMode(MainWindow *w, const gchar *name)
 {
     bool changed = SoundClientSetMode(w->connection, name) == 0;
-    gchar *status = g_strdup_printf(changed ? "Changed to audio mode \"%s\""
-                                            : "Failed to change to audio mode \"%s\"",
-                                    name);
+    gchar *status = g_strdup_printf(
+        changed ? "Changed to audio mode \"%s\"" : "Failed to change to audio mode \"%s\"", name);
     MainWindowSetStatus(w, status, 1);
     g_free(status);
 }
@@ -89,8 +88,8 @@ void MainWindowPlay(GtkWidget *widget, gpointer data)
     values.volume_right = 1.0 - MainWindowScaleValue(w->right_scale);
     values.sample_rate = static_cast<int>(MainWindowScaleValue(w->rate_scale));
     w->playing_id = SoundClientPlay(w->connection, text, &values);
-    MainWindowSetStatus(w, w->playing_id ? "Playing sound object..." : "Unable to play sound object",
-                        1);
+    MainWindowSetStatus(
+        w, w->playing_id ? "Playing sound object..." : "Unable to play sound object", 1);
     MainWindowUpdateSensitivity(w);
 }
 

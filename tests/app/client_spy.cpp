@@ -48,8 +48,7 @@ static AppClientCall &AppRecord(const char *operation, SoundConnection *connecti
     return app_client_calls.back();
 }
 
-SoundConnection *AppSpyOpen(const char *address, int reserved, int cooperation,
-                            GdkWindow *window)
+SoundConnection *AppSpyOpen(const char *address, int reserved, int cooperation, GdkWindow *window)
 {
     SoundConnection *connection = AppRealOpen(address, reserved, cooperation, window);
     AppRecord("Open", connection, address).window = window;

@@ -35,7 +35,8 @@ TEST_F(SessionTest, StartUpConnectsAndSelectsTheCurrentMode)
     };
     for (const auto &r : rows)
         for (int column = 0; column < 4; column++)
-            EXPECT_EQ(Cell(r.row, column), r.cells[column]) << "row " << r.row << " column " << column;
+            EXPECT_EQ(Cell(r.row, column), r.cells[column])
+                << "row " << r.row << " column " << column;
     EXPECT_EQ(SelectedRow(), 3);
     EXPECT_EQ(w->sample_rate, 11025);
     EXPECT_EQ(w->sample_size, 8);

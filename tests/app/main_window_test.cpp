@@ -128,8 +128,8 @@ TEST_F(MainWindowTest, TextsAndControlSizes)
     EXPECT_EQ(HarnessText(w->status_label), "Connected to Quarn server");
     std::vector<std::string> labels = LabelTexts(w->toplevel);
     /* The list's column titles are its internals; ModeListColumns checks them. */
-    std::vector<std::string> expected = {"Location:", "Audio Modes", "Sound File:",
-                                         "Connected to Quarn server"};
+    std::vector<std::string> expected = {"Location:", "Audio Modes",
+                                         "Sound File:", "Connected to Quarn server"};
     EXPECT_EQ(labels, expected);
 
     const struct {

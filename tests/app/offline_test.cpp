@@ -21,9 +21,9 @@ void RecordMessage(const char *caption, const char *text, void *data)
 std::string Sensitivity(MainWindow *w)
 {
     std::string flags;
-    for (GtkWidget *widget : {w->location_entry, w->mode_list, w->file_entry, w->browse_button,
-                              w->play_button, w->stop_button, w->repeat_toggle, w->rate_scale,
-                              w->left_scale, w->right_scale})
+    for (GtkWidget *widget :
+         {w->location_entry, w->mode_list, w->file_entry, w->browse_button, w->play_button,
+          w->stop_button, w->repeat_toggle, w->rate_scale, w->left_scale, w->right_scale})
         flags += gtk_widget_get_sensitive(widget) ? '1' : '0';
     return flags;
 }

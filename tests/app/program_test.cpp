@@ -329,8 +329,8 @@ TEST_F(ProgramTest, PlaysTheFileItWasStartedWithWhenPlayIsClicked)
     HarnessRunFor(100);
     std::string shot = HarnessArtifactPath("end_to_end_playing.png");
     EXPECT_TRUE(ScreenshotOf(xid, shot)) << shot;
-    EXPECT_TRUE(HarnessRunUntil(
-        [&] { return Contains(ReadLines(status), "Sound object stopped"); }, 5000))
+    EXPECT_TRUE(
+        HarnessRunUntil([&] { return Contains(ReadLines(status), "Sound object stopped"); }, 5000))
         << "the end of the sound was not reported";
     HarnessRecording recording = HarnessRecordStop(recorder);
 

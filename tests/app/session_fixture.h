@@ -25,9 +25,9 @@ inline void SessionRecordMessage(const char *caption, const char *text, void *da
 inline std::string SessionSensitivity(MainWindow *w)
 {
     std::string flags;
-    for (GtkWidget *widget : {w->location_entry, w->mode_list, w->file_entry, w->browse_button,
-                              w->play_button, w->stop_button, w->repeat_toggle, w->rate_scale,
-                              w->left_scale, w->right_scale})
+    for (GtkWidget *widget :
+         {w->location_entry, w->mode_list, w->file_entry, w->browse_button, w->play_button,
+          w->stop_button, w->repeat_toggle, w->rate_scale, w->left_scale, w->right_scale})
         flags += gtk_widget_get_sensitive(widget) ? '1' : '0';
     return flags;
 }
@@ -40,7 +40,7 @@ class SessionTest : public testing::Test {
   protected:
     AppLabelCatcher catcher;
     MainWindow *w = nullptr;
-    AppLabelLog log;         /* the status line after start-up */
+    AppLabelLog log; /* the status line after start-up */
     std::vector<std::string> messages;
     std::string dir;
 
@@ -100,9 +100,9 @@ class SessionTest : public testing::Test {
     static bool Button(GtkWidget *button, GdkEventType type)
     {
         GdkWindow *window = GTK_BUTTON(button)->event_window;
-        return window && gdk_test_simulate_button(window, button->allocation.width / 2,
-                                                  button->allocation.height / 2, 1,
-                                                  GdkModifierType(0), type);
+        return window &&
+               gdk_test_simulate_button(window, button->allocation.width / 2,
+                                        button->allocation.height / 2, 1, GdkModifierType(0), type);
     }
 
     /* Moves the pointer onto the button (it takes a click only with the pointer in it) and
