@@ -317,11 +317,25 @@ gboolean MainWindowCrossing(GtkWidget *widget, GdkEventCrossing *event, gpointer
     return TRUE;
 }
 
+static gboolean MainWindowQuitOnceRunning(gpointer)
+{
+    if (gtk_main_level() == 0)
+        return TRUE;
+    gtk_main_quit();
+    return FALSE;
+}
+
 gboolean MainWindowClose(GtkWidget *widget, GdkEvent *event, gpointer data)
 {
     (void)widget;
     (void)event;
     (void)data;
-    gtk_main_quit();
+    /* A request handled while start-up still pumps events comes before the main loop runs;
+     * it waits for the loop instead of being lost. A timeout, not an idle: an idle would keep
+     * the status line's pumping busy for ever. */
+    if (gtk_main_level() == 0)
+        g_timeout_add(50, MainWindowQuitOnceRunning, nullptr);
+    else
+        gtk_main_quit();
     return TRUE;
 }

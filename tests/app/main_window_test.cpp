@@ -398,6 +398,28 @@ TEST_F(MainWindowTest, CloseEndsTheLoopButKeepsTheWindow)
     EXPECT_TRUE(gtk_widget_get_visible(w->toplevel));
 }
 
+/* Start-up pumps events before the main loop runs; a close request handled then still ends
+ * the loop once it runs. */
+TEST_F(MainWindowTest, CloseBeforeTheMainLoopEndsItOnceItRuns)
+{
+    ASSERT_EQ(gtk_main_level(), 0u);
+    EXPECT_TRUE(MainWindowClose(w->toplevel, nullptr, w));
+    MainWindowSetStatus(w, "Ready", 1);
+    bool timed_out = false;
+    guint guard = g_timeout_add(
+        5000,
+        [](gpointer data) -> gboolean {
+            *static_cast<bool *>(data) = true;
+            gtk_main_quit();
+            return FALSE;
+        },
+        &timed_out);
+    gtk_main();
+    EXPECT_FALSE(timed_out) << "the close request was lost";
+    if (!timed_out)
+        g_source_remove(guard);
+}
+
 TEST(MainWindowDestroy, RemovesTheTimerAndTheWindow)
 {
     ASSERT_TRUE(HarnessHaveDisplay()) << "needs the X server of the test command";
