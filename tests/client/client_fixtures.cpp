@@ -3,15 +3,12 @@
 #include "platform/message_box.h"
 
 #include <glib.h>
-#include <pulse/simple.h>
 
 #include <math.h>
 #include <stdint.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <sstream>
-#include <thread>
 
 static void ClientPut16(std::vector<unsigned char> &bytes, unsigned value)
 {
@@ -241,59 +238,6 @@ int ClientOutputStreamRate()
     }
     return 0;
 }
-
-namespace {
-
-/* The null sink renders in blocks as long as the lowest latency its streams ask for, up to two
- * seconds while nobody asks, and it notices a new request only at the end of a block. A
- * low-latency reader of its monitor, connected for the whole run, keeps it rendering in short
- * blocks, so what a test plays reaches the monitor (and the device's sources end) on time. */
-class ClientSinkKeeper : public testing::Environment {
-  public:
-    void SetUp() override
-    {
-        const char *sink = g_getenv("BRELVO_TEST_SINK");
-        std::string monitor = std::string(sink && *sink ? sink : "brelvo_null") + ".monitor";
-        pa_sample_spec spec = {PA_SAMPLE_S16LE, 44100, 2};
-        pa_buffer_attr attr = {};
-        attr.maxlength = uint32_t(-1);
-        attr.fragsize = 441 * 4;
-        stream = pa_simple_new(nullptr, "brelvo-tests", PA_STREAM_RECORD, monitor.c_str(),
-                               "keep the sink awake", &spec, nullptr, &attr, nullptr);
-        if (!stream)
-            return;
-        thread = std::thread([this] { Read(); });
-        gint64 end = g_get_monotonic_time() + 3000000;
-        while (frames < 4410 && g_get_monotonic_time() < end)
-            g_usleep(5000);
-    }
-    void TearDown() override
-    {
-        if (!stream)
-            return;
-        stop = true;
-        thread.join();
-        pa_simple_free(stream);
-        stream = nullptr;
-    }
-
-  private:
-    void Read()
-    {
-        int16_t block[441 * 2];
-        while (!stop && pa_simple_read(stream, block, sizeof block, nullptr) >= 0)
-            frames += 441;
-    }
-
-    pa_simple *stream = nullptr;
-    std::thread thread;
-    std::atomic<bool> stop{false};
-    std::atomic<long> frames{0};
-};
-
-testing::Environment *const sink_keeper = testing::AddGlobalTestEnvironment(new ClientSinkKeeper);
-
-} // namespace
 
 static void ClientRecordMessage(const char *caption, const char *text, void *data)
 {
