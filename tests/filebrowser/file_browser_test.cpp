@@ -403,6 +403,10 @@ TEST_F(FileBrowserSelectionTest, DragOffersTheSelectionInSelectionOrder)
               std::string(first) + "\r\n" + second + "\r\n");
     g_free(first);
     g_free(second);
+    /* A Control-click on empty space changes nothing; it keeps the next click on object 1
+     * from being the second of a double click, which would confirm the name entry. */
+    ASSERT_TRUE(HarnessClick(browser->list_area, browser->list_area->allocation.width - 3, 3, 1,
+                             GDK_CONTROL_MASK));
     ClickObject(1, 1, GDK_CONTROL_MASK);
     ClickObject(3, 1, GDK_CONTROL_MASK);
     EXPECT_EQ(DragData(browser->list_area, "text/plain", 0), std::string("Error", 6));
