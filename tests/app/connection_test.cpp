@@ -87,6 +87,39 @@ TEST_F(SessionTest, EnterInTheLocationEntryReconnects)
     EXPECT_EQ(SessionSensitivity(w), session_idle);
 }
 
+/* A second connect that runs inside the first one's "Connecting" status update (a second Enter
+ * waiting in the queue) opens the connection; the first must not open another over it. */
+struct NestedConnect {
+    MainWindow *w;
+    bool done = false;
+};
+
+void ConnectOnConnecting(GObject *label, GParamSpec *, gpointer data)
+{
+    auto *nested = static_cast<NestedConnect *>(data);
+    if (nested->done ||
+        g_strcmp0(gtk_label_get_text(GTK_LABEL(label)), "Connecting to Quarn server...") != 0)
+        return;
+    nested->done = true;
+    MainWindowConnect(nullptr, nested->w);
+}
+
+TEST_F(SessionTest, ConnectInsideAConnectsStatusUpdateLeavesOneConnection)
+{
+    NestedConnect nested{w};
+    g_signal_connect(w->status_label, "notify::label", G_CALLBACK(ConnectOnConnecting), &nested);
+    AppClientCallsClear();
+    KeyTo(w->location_entry, GDK_Return);
+    ASSERT_TRUE(nested.done);
+    g_signal_handlers_disconnect_by_func(w->status_label, (gpointer)ConnectOnConnecting, &nested);
+    std::vector<AppClientCall> opens = AppClientCallsOf("Open");
+    ASSERT_EQ(opens.size(), 1u) << "a connection was opened over another";
+    EXPECT_EQ(w->connection, opens[0].connection);
+    EXPECT_EQ(Status(), "Connected to Quarn server");
+    EXPECT_EQ(GTK_CLIST(w->mode_list)->rows, 17);
+    EXPECT_EQ(SessionSensitivity(w), session_idle);
+}
+
 TEST_F(SessionTest, ModeChangeReachesTheSoundServer)
 {
     std::string tone = Tone("tone.wav", 22050, 1, 550, 1.0);
