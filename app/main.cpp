@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "filebrowser/file_browser.h"
 #include "toolkit/cdialog/cdialog.h"
 #include "toolkit/value_prompt.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
      * that order, before the main window, and destroyed after it in the reverse order. */
     CDialogCreate();
     ValuePromptCreate();
+    FileBrowserCreate();
 
     /* argv[0] is the program's name; the first word after it is the initial sound file. */
     MainWindow *window = argc > 0 ? MainWindowNew(argc - 1, argv + 1) : MainWindowNew(0, nullptr);
@@ -28,6 +30,7 @@ int main(int argc, char **argv)
     gtk_main();
 
     MainWindowDestroy(window);
+    FileBrowserDestroy();
     ValuePromptDestroy();
     CDialogDestroy();
     return 0;

@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/main_window_browse.h"
 
 #include "toolkit/gui.h"
 
@@ -113,7 +114,7 @@ static GtkWidget *MainWindowPlayButton(MainWindow *w, GtkWidget *box, GtkWidget 
 static void MainWindowBuildFileColumn(MainWindow *w, GtkWidget *column, int argc, char **argv)
 {
     GtkWidget *bar = GUIPromptBarBrowse(sound_file_xpm, "Sound File:", nullptr, &w->file_entry,
-                                        &w->browse_button, w, nullptr);
+                                        &w->browse_button, w, MainWindowBrowse);
     MainWindowPack(column, bar, FALSE, FALSE, 0);
     if (argc > 0 && argv && argv[0])
         gtk_entry_set_text(GTK_ENTRY(w->file_entry), argv[0]);
