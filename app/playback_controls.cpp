@@ -66,6 +66,11 @@ static double MainWindowScaleValue(GtkWidget *scale)
     return gtk_adjustment_get_value(gtk_range_get_adjustment(GTK_RANGE(scale)));
 }
 
+static bool MainWindowRepeating(MainWindow *w)
+{
+    return w->repeat_toggle && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w->repeat_toggle));
+}
+
 void MainWindowPlay(GtkWidget *widget, gpointer data)
 {
     MainWindow *w = static_cast<MainWindow *>(data);
@@ -81,9 +86,7 @@ void MainWindowPlay(GtkWidget *widget, gpointer data)
     SoundPlayValues values = {};
     values.flags = SoundValuePosition | SoundValueRepeats | SoundValueVolume | SoundValueSampleRate;
     values.position = 0;
-    values.repeats =
-        w->repeat_toggle && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w->repeat_toggle)) ? -1
-                                                                                              : 1;
+    values.repeats = MainWindowRepeating(w) ? -1 : 1;
     values.volume_left = 1.0 - MainWindowScaleValue(w->left_scale);
     values.volume_right = 1.0 - MainWindowScaleValue(w->right_scale);
     values.sample_rate = static_cast<int>(MainWindowScaleValue(w->rate_scale));
