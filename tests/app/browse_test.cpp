@@ -32,6 +32,13 @@ __wrap__Z30SoundClientGetObjectAttributesP15SoundConnectionPKcP21SoundObjectAttr
     return attributes_result;
 }
 
+/* The pointer goes to the button first, so that the button takes the release as a click. */
+static void ClickButton(GtkWidget *button)
+{
+    HarnessPointerTo(button, button->allocation.width / 2, button->allocation.height / 2);
+    HarnessClickCentre(button);
+}
+
 static void BrowseRecordMessage(const char *caption, const char *text, void *data)
 {
     static_cast<std::vector<std::string> *>(data)->push_back(std::string(caption) + ": " + text);
@@ -123,7 +130,7 @@ class BrowseTest : public testing::Test {
     void ChooseByName(const std::string &name)
     {
         gtk_entry_set_text(GTK_ENTRY(browser->name_entry), name.c_str());
-        HarnessClickCentre(browser->ok_button);
+        ClickButton(browser->ok_button);
     }
 
     std::vector<std::string> Names() const
@@ -150,25 +157,31 @@ TEST_F(BrowseTest, TheBrowseButtonChoosesAFileWithTheMouse)
     std::string title, select_label, location, type_label;
     std::vector<std::string> names;
     bool transient = false, still_open = false;
-    Browse([&] { ASSERT_TRUE(HarnessClickCentre(w->browse_button)); },
-           [&] {
-               title = gtk_window_get_title(GTK_WINDOW(browser->toplevel));
-               select_label = HarnessText(browser->ok_label);
-               location = FileBrowserGetLocation(browser);
-               type_label = HarnessText(GTK_COMBO(browser->type_combo)->entry);
-               names = Names();
+    Browse(
+        [&] { ClickButton(w->browse_button); },
+        [&] {
+            /* Beside the main window, so that the pointer can reach the browse button. */
+            gtk_window_move(GTK_WINDOW(browser->toplevel), w->toplevel->allocation.width + 20, 0);
+            HarnessRunFor(50);
+            int x = 0, y = 0;
+            gdk_window_get_origin(browser->toplevel->window, &x, &y);
+            ASSERT_GT(x, w->toplevel->allocation.width) << "the browser did not move";
+            title = gtk_window_get_title(GTK_WINDOW(browser->toplevel));
+            select_label = HarnessText(browser->ok_label);
+            location = FileBrowserGetLocation(browser);
+            type_label = HarnessText(GTK_COMBO(browser->type_combo)->entry);
+            names = Names();
 
-               HarnessClickCentre(w->browse_button);
-               still_open = FileBrowserIsQuerying();
-               transient = gtk_window_get_transient_for(GTK_WINDOW(browser->toplevel)) ==
-                           GTK_WINDOW(w->toplevel);
+            ClickButton(w->browse_button);
+            still_open = FileBrowserIsQuerying();
+            transient = gtk_window_get_transient_for(GTK_WINDOW(browser->toplevel)) ==
+                        GTK_WINDOW(w->toplevel);
 
-               FileBrowserObject *tone = FileBrowserGetObject(browser, 0);
-               ASSERT_NE(tone, nullptr);
-               HarnessClick(browser->list_area, tone->x + tone->width / 2,
-                            tone->y + tone->height / 2);
-               HarnessClickCentre(browser->ok_button);
-           });
+            FileBrowserObject *tone = FileBrowserGetObject(browser, 0);
+            ASSERT_NE(tone, nullptr);
+            HarnessClick(browser->list_area, tone->x + tone->width / 2, tone->y + tone->height / 2);
+            ClickButton(browser->ok_button);
+        });
     EXPECT_EQ(title, "Select Sound Object");
     EXPECT_EQ(select_label, "Select");
     EXPECT_EQ(location, dir) << "the parent of the entry's absolute path";
@@ -220,7 +233,7 @@ TEST_F(BrowseTest, CancelLeavesTheEntryAndTheStatusLine)
     Browse([&] {
         location = FileBrowserGetLocation(browser);
         gtk_entry_set_text(GTK_ENTRY(browser->name_entry), "tone.wav");
-        HarnessClickCentre(browser->cancel_button);
+        ClickButton(browser->cancel_button);
     });
     EXPECT_EQ(location, dir) << "a relative entry starts in the working directory";
     EXPECT_EQ(HarnessText(w->file_entry), "relative.wav");

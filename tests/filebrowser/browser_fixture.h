@@ -145,6 +145,14 @@ inline std::ostream &operator<<(std::ostream &out, const DialogSeen &seen)
     return out << "{\"" << seen.title << "\", \"" << seen.message << "\"}";
 }
 
+/* A click on a button as a user makes it: the pointer goes there first, so the button sees
+ * the pointer enter and takes the release as a click. */
+inline void ClickButton(GtkWidget *button)
+{
+    HarnessPointerTo(button, button->allocation.width / 2, button->allocation.height / 2);
+    HarnessClickCentre(button);
+}
+
 /* Sends the window the request to close that a window manager's close control sends. */
 inline void RequestClose(GtkWidget *window)
 {
@@ -185,7 +193,7 @@ class DialogAnswerer {
         size_t at = std::min(self->seen.size() - 1, self->answers_.size() - 1);
         Button answer = self->answers_.empty() ? nullptr : self->answers_[at];
         if (answer)
-            HarnessClickCentre(dialog->*answer);
+            ClickButton(dialog->*answer);
         else
             RequestClose(dialog->dialog_window);
         return TRUE;

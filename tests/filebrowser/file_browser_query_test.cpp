@@ -120,7 +120,7 @@ TEST_F(FileBrowserQueryTest, OkWithAnEmptyNameGivesTheLocationAndHidesTheWindow)
         cancel = HarnessText(browser->cancel_label);
         mapped = browser->mapped && gtk_widget_get_visible(browser->toplevel);
         TypeName("");
-        HarnessClickCentre(browser->ok_button);
+        ClickButton(browser->ok_button);
     });
     EXPECT_EQ(response, 1);
     EXPECT_EQ(Results(), std::vector<std::string>{dir});
@@ -151,7 +151,7 @@ TEST_F(FileBrowserQueryTest, NameListsAreSplitAtCommasAndKeepTheirBlanks)
             if (c.by_return)
                 PressReturnInName();
             else
-                HarnessClickCentre(browser->ok_button);
+                ClickButton(browser->ok_button);
         });
         EXPECT_EQ(response, 1) << c.text;
         EXPECT_EQ(Results(), c.results)
@@ -208,7 +208,7 @@ TEST_F(FileBrowserQueryTest, TheFirstTypeFiltersFromTheStartAndTheComboSwitchesI
         gtk_entry_set_text(GTK_ENTRY(GTK_COMBO(browser->type_combo)->entry), "All files (*.*)");
         HarnessRunFor(20);
         all = Names();
-        HarnessClickCentre(browser->ok_button);
+        ClickButton(browser->ok_button);
     });
     EXPECT_EQ(label, "Sound files (.wav .voc .mid)");
     EXPECT_EQ(first, (std::vector<std::string>{"sub", "a.wav"}));
@@ -230,12 +230,12 @@ TEST_F(FileBrowserQueryTest, TheFirstTypeFiltersFromTheStartAndTheComboSwitchesI
 TEST_F(FileBrowserQueryTest, ASecondQueryInTheSameDirectoryListsItAnew)
 {
     Touch("a.wav");
-    EXPECT_EQ(Query(dir, [&] { HarnessClickCentre(browser->cancel_button); }), 0);
+    EXPECT_EQ(Query(dir, [&] { ClickButton(browser->cancel_button); }), 0);
     Touch("late.wav");
     std::vector<std::string> names;
     Query(dir, [&] {
         names = Names();
-        HarnessClickCentre(browser->cancel_button);
+        ClickButton(browser->cancel_button);
     });
     EXPECT_EQ(names, (std::vector<std::string>{"a.wav", "late.wav"}));
 }
@@ -253,7 +253,7 @@ TEST_F(FileBrowserQueryTest, APatternInTheNameRelistsAndKeepsTheType)
         names = Names();
         label = TypeText();
         running = FileBrowserIsQuerying();
-        HarnessClickCentre(browser->cancel_button);
+        ClickButton(browser->cancel_button);
     });
     EXPECT_EQ(names, (std::vector<std::string>{"a.wav", "b.txt"}));
     EXPECT_EQ(label, "Sound files (.wav .voc .mid)");
@@ -267,7 +267,7 @@ TEST_F(FileBrowserQueryTest, CancelAndTheCloseRequestReturnZeroWithTheEarlierRes
     ASSERT_EQ(Query(dir,
                     [&] {
                         TypeName("a.wav");
-                        HarnessClickCentre(browser->ok_button);
+                        ClickButton(browser->ok_button);
                     }),
               1);
     const std::vector<std::string> earlier{dir + "/a.wav"};
@@ -276,7 +276,7 @@ TEST_F(FileBrowserQueryTest, CancelAndTheCloseRequestReturnZeroWithTheEarlierRes
     EXPECT_EQ(Query(dir,
                     [&] {
                         TypeName("b.wav");
-                        HarnessClickCentre(browser->cancel_button);
+                        ClickButton(browser->cancel_button);
                     }),
               0);
     EXPECT_EQ(Results(), earlier);
@@ -297,7 +297,7 @@ TEST_F(FileBrowserQueryTest, AQueryInsideAQueryReturnsZeroWithEmptyOuts)
         running = FileBrowserIsQuerying();
         inner = FileBrowserQuery("Inner", nullptr, nullptr, "/", types, type_count, &inner_results,
                                  &inner_count, &inner_type);
-        HarnessClickCentre(browser->cancel_button);
+        ClickButton(browser->cancel_button);
     });
     EXPECT_EQ(running, 1);
     EXPECT_EQ(inner, 0);
@@ -314,10 +314,10 @@ TEST_F(FileBrowserQueryTest, OkFirstClosesTheValuePromptThenConfirms)
         ValuePromptMap(nullptr, "floating", nullptr, ValuePromptPlaceStay, -1, -1, 0, nullptr,
                        nullptr, nullptr, nullptr);
         HarnessRunFor(20);
-        HarnessClickCentre(browser->ok_button);
+        ClickButton(browser->ok_button);
         prompt_after_first = ValuePromptIsMapped();
         running_after_first = FileBrowserIsQuerying();
-        HarnessClickCentre(browser->ok_button);
+        ClickButton(browser->ok_button);
     });
     EXPECT_EQ(prompt_after_first, 0);
     EXPECT_EQ(running_after_first, 1);
@@ -334,7 +334,7 @@ TEST_F(FileBrowserQueryTest, WithoutATypeListTheComboKeepsItsTextAndEveryFileIsL
         [&] {
             names = Names();
             label = TypeText();
-            HarnessClickCentre(browser->cancel_button);
+            ClickButton(browser->cancel_button);
         },
         nullptr, 0);
     EXPECT_EQ(label, "All files (*.*)");
