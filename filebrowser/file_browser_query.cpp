@@ -103,6 +103,9 @@ static char *FileBrowserTypeLabel(const FileBrowserFileType *type)
     return g_strdup(type->pattern);
 }
 
+/* The combo's change handler reads the type back from the label it shows, and a label that is
+ * a bare pattern would read as a name; so the first entry's own name and pattern are stored
+ * after the combo has been filled. */
 static void FileBrowserSetTypes(FileBrowser *browser, FileBrowserFileType **types, int count)
 {
     browser->type_guard++;
@@ -113,16 +116,19 @@ static void FileBrowserSetTypes(FileBrowser *browser, FileBrowserFileType **type
             continue;
         char *label = FileBrowserTypeLabel(types[i]);
         labels = g_list_append(labels, label);
-        if (i == 0) {
+        if (i == 0)
             first = label;
-            browser->type_name = g_strdup(types[i]->name);
-            browser->type_pattern = g_strdup(types[i]->pattern);
-        }
     }
     if (first)
         gtk_entry_set_text(GTK_ENTRY(GTK_COMBO(browser->type_combo)->entry), first);
     if (labels)
         GUIComboHistorySet(browser->type_combo, labels);
+    if (first) {
+        g_free(browser->type_name);
+        g_free(browser->type_pattern);
+        browser->type_name = g_strdup(types[0]->name);
+        browser->type_pattern = g_strdup(types[0]->pattern);
+    }
     browser->type_guard--;
 }
 

@@ -344,6 +344,31 @@ TEST_F(FileBrowserQueryTest, WithoutATypeListTheComboKeepsItsTextAndEveryFileIsL
     EXPECT_EQ(selected->name, nullptr);
 }
 
+TEST_F(FileBrowserQueryTest, AnUnnamedFirstTypeShowsItsPatternAndFiltersByIt)
+{
+    Touch("a.wav");
+    Touch("b.txt");
+    FileBrowserFileType **unnamed = nullptr;
+    int count = 0;
+    FileBrowserTypeListAppend(&unnamed, &count, ".txt", "");
+    std::vector<std::string> names;
+    std::string label;
+    Query(
+        dir,
+        [&] {
+            names = Names();
+            label = TypeText();
+            ClickButton(browser->cancel_button);
+        },
+        unnamed, count);
+    FileBrowserTypeListFree(unnamed, count);
+    EXPECT_EQ(label, ".txt");
+    EXPECT_EQ(names, std::vector<std::string>{"b.txt"});
+    ASSERT_NE(selected, nullptr);
+    EXPECT_STREQ(selected->pattern, ".txt");
+    EXPECT_STREQ(selected->name, "");
+}
+
 TEST_F(FileBrowserQueryTest, TypeLabelsAreParsedIntoNameAndPattern)
 {
     struct {
