@@ -2,16 +2,11 @@
 
 #include "tests/harness/harness.h"
 
-#include <gtest/gtest.h>
-#include <pulse/simple.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <set>
 #include <sstream>
-#include <thread>
 
 static void AppPut16(std::vector<unsigned char> &bytes, unsigned value)
 {
@@ -189,51 +184,3 @@ double AppToneAtEnd(const std::vector<float> &samples, int rate, double frequenc
     long first = std::max(0L, long(samples.size()) - count);
     return HarnessToneLevel(HarnessSlice(samples, first, count), rate, frequency);
 }
-
-namespace {
-
-/* The null sink renders in long blocks while nobody asks for low latency, and notices a new
- * request only at the end of a block; a short-latency reader of its monitor, there for the
- * whole run, makes what the tests play come out, and end, on time. */
-class AppSinkKeeper : public testing::Environment {
-  public:
-    void SetUp() override
-    {
-        const char *sink = g_getenv("BRELVO_TEST_SINK");
-        std::string monitor = std::string(sink && *sink ? sink : "brelvo_null") + ".monitor";
-        pa_sample_spec spec = {PA_SAMPLE_S16LE, 44100, 2};
-        pa_buffer_attr attr = {};
-        attr.maxlength = uint32_t(-1);
-        attr.fragsize = 441 * 4;
-        stream = pa_simple_new(nullptr, "brelvo-tests", PA_STREAM_RECORD, monitor.c_str(),
-                               "keep the sink awake", &spec, nullptr, &attr, nullptr);
-        if (stream)
-            thread = std::thread([this] { Read(); });
-    }
-
-    void TearDown() override
-    {
-        if (!stream)
-            return;
-        stop = true;
-        thread.join();
-        pa_simple_free(stream);
-        stream = nullptr;
-    }
-
-  private:
-    void Read()
-    {
-        int16_t block[441 * 2];
-        while (!stop && pa_simple_read(stream, block, sizeof block, nullptr) >= 0) {
-        }
-    }
-
-    pa_simple *stream = nullptr;
-    std::thread thread;
-    std::atomic<bool> stop{false};
-};
-
-testing::Environment *const sink_keeper = testing::AddGlobalTestEnvironment(new AppSinkKeeper);
-
-} // namespace
