@@ -1,5 +1,6 @@
 #include "tests/client/client_fixtures.h"
 
+#include "client/music/music_player.h"
 #include "platform/message_box.h"
 
 #include <glib.h>
@@ -249,6 +250,8 @@ void ClientTest::SetUp()
     PlatformMessageBoxSetHook(ClientRecordMessage, &messages);
     ASSERT_TRUE(HarnessSoundServerUp()) << "no sound server: run under scripts/with-services";
     dir = HarnessTempDir();
+    if (!with_music)
+        MusicPlayerSetSoundFontDir((dir + "/no-soundfont").c_str());
     connection = SoundClientOpen("127.0.0.1:9433", 0, 0, nullptr);
     ASSERT_NE(connection, nullptr) << "the output device could not be opened";
 }
@@ -256,6 +259,7 @@ void ClientTest::SetUp()
 void ClientTest::TearDown()
 {
     SoundClientClose(connection);
+    MusicPlayerSetSoundFontDir(nullptr);
     HarnessRemoveTree(dir);
     PlatformMessageBoxSetHook(nullptr, nullptr);
 }

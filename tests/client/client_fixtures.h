@@ -58,9 +58,13 @@ SoundPlayValues ClientPlayValues(int repeats, double left = 1.0, double right = 
 int ClientOutputStreamRate();
 
 /* Records message boxes instead of showing them, and gives each test a temporary folder
- * and a connection opened like the application does. */
+ * and a connection opened like the application does. Fixtures whose tests play no MIDI clear
+ * `with_music`: their connections find no SoundFont and have no music player, which spares
+ * the SoundFont load that takes most of a connection's start (and of every mode switch). */
 class ClientTest : public testing::Test {
   protected:
+    bool with_music = true;
+
     void SetUp() override;
     void TearDown() override;
     std::string WriteFile(const std::string &name, const std::vector<unsigned char> &bytes);

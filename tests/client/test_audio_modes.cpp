@@ -31,7 +31,16 @@ const PresetRow presets[] = {
     {"Play16Stereo44100", 44100, 16, 2},
 };
 
-class SoundClientModes : public ClientTest {};
+class SoundClientModes : public ClientTest {
+  protected:
+    SoundClientModes()
+    {
+        with_music = false;
+    }
+};
+
+/* A switch with a music player, which the devices' re-creation makes anew. */
+class SoundClientModeSwitch : public ClientTest {};
 
 TEST_F(SoundClientModes, ListHoldsTheSeventeenPresetsInOrder)
 {
@@ -110,7 +119,7 @@ TEST_F(SoundClientModes, LookupIgnoresCaseButWantsTheWholeName)
     EXPECT_EQ(ClientDrainEvents(connection).size(), 0u);
 }
 
-TEST_F(SoundClientModes, SwitchStopsEveryObjectBeforeReportingTheMode)
+TEST_F(SoundClientModeSwitch, StopsEveryObjectBeforeReportingTheMode)
 {
     SoundPlayValues values = ClientPlayValues(-1);
     ASSERT_EQ(SoundClientPlay(connection, (dir + "/a.voc").c_str(), &values), 1);

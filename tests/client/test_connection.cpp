@@ -87,7 +87,13 @@ TEST(SoundClientOpen, WithoutMusicTheConnectionStillPlaysSampledSound)
     HarnessRemoveTree(dir);
 }
 
-class SoundClientQueue : public ClientTest {};
+class SoundClientQueue : public ClientTest {
+  protected:
+    SoundClientQueue()
+    {
+        with_music = false;
+    }
+};
 
 TEST_F(SoundClientQueue, EventsComeOutFirstInFirstOutAsWholeCopies)
 {
@@ -185,7 +191,13 @@ TEST(SoundClientClassify, ByTheFileNamesExtension)
         EXPECT_EQ(SoundClientClassify(c.path), c.kind) << c.path;
 }
 
-class SoundClientObjects : public ClientTest {};
+class SoundClientObjects : public ClientTest {
+  protected:
+    SoundClientObjects()
+    {
+        with_music = false;
+    }
+};
 
 TEST_F(SoundClientObjects, AttributesAreClearedWithoutLookingAtTheFile)
 {

@@ -38,7 +38,13 @@ int SourceLimit()
     return mono + stereo;
 }
 
-class SoundClientLoad : public ClientTest {};
+class SoundClientLoad : public ClientTest {
+  protected:
+    SoundClientLoad()
+    {
+        with_music = false;
+    }
+};
 
 TEST_F(SoundClientLoad, ThousandPlayStopCyclesLeaveNoSourceBehind)
 {

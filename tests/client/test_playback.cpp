@@ -63,6 +63,11 @@ int CountEvents(const std::vector<SoundEvent> &events, int type)
 
 class SoundClientPlayback : public ClientTest {
   protected:
+    SoundClientPlayback()
+    {
+        with_music = false;
+    }
+
     /* 0.2 s of 440 Hz, then 0.2 s of 880 Hz: which tone is heard tells where playing began.
      * The quiet end keeps the output's last block (which can reach the sink only when the
      * next sound starts) out of the next recording. */
@@ -93,6 +98,15 @@ class SoundClientPlayback : public ClientTest {
     std::string Voc()
     {
         return dir + "/silent.voc";
+    }
+};
+
+/* Objects of every kind, MIDI ones included. */
+class SoundClientMidi : public SoundClientPlayback {
+  protected:
+    SoundClientMidi()
+    {
+        with_music = true;
     }
 };
 
@@ -236,7 +250,7 @@ TEST_F(SoundClientPlayback, VolumeChangesRestartFromTheBeginningUnlessTooSmall)
     }
 }
 
-TEST_F(SoundClientPlayback, ValuesWithoutVolumeOrForOtherKindsChangeNothing)
+TEST_F(SoundClientMidi, ValuesWithoutVolumeOrForOtherKindsChangeNothing)
 {
     std::string wav = TwoTones();
     std::string midi = WriteFile("tune.mid", ClientTestMidi(69, 300));
@@ -389,7 +403,7 @@ TEST_F(SoundClientPlayback, NextEventPollsBeforeLookingAtTheQueue)
     EXPECT_EQ(event.object_stopped.id, 1);
 }
 
-TEST_F(SoundClientPlayback, BadInputFailsWithTheSlotFreeAndNoEvent)
+TEST_F(SoundClientMidi, BadInputFailsWithTheSlotFreeAndNoEvent)
 {
     std::vector<unsigned char> empty_data = ClientTestWav(22050, 16, 1, {});
     std::vector<unsigned char> mpeg = ClientTestWav(22050, 16, 1, {{0.05, 440, 0.5}});
@@ -419,8 +433,6 @@ TEST_F(SoundClientPlayback, BadInputFailsWithTheSlotFreeAndNoEvent)
 }
 
 /* ---- MIDI objects ---- */
-
-class SoundClientMidi : public SoundClientPlayback {};
 
 TEST_F(SoundClientMidi, PlaysOnceWithOneRepeat)
 {
