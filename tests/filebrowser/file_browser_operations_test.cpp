@@ -97,7 +97,11 @@ TEST_F(FileBrowserOperationsTest, NewDirectoryTakesTheFirstFreeNumberAndSelectsI
 {
     MakeDir("new_directory");
     MakeDir("new_directory2");
+    /* Listed before it, so that the new directory lies beyond the visible columns. */
+    for (int i = 0; i < 120; i++)
+        MakeDir("a" + std::to_string(100 + i));
     Show(dir);
+    ASSERT_EQ(FileBrowserObjectVisibility(browser, 121), 0) << "the list is too short";
     DialogAnswerer dialogs({ok_button});
     FileBrowserNewDirectory(nullptr, browser);
     EXPECT_EQ(dialogs.seen, Seen{});
