@@ -403,3 +403,19 @@ TEST_F(FileBrowserQueryTest, TypeListAppendCopiesAndCountsFromZero)
     EXPECT_STREQ(list[1]->name, "B");
     FileBrowserTypeListFree(list, count);
 }
+
+TEST_F(FileBrowserQueryTest, TransientForTakesOnlyWindows)
+{
+    GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget *button = gtk_button_new();
+    g_object_ref_sink(button);
+    GtkWindow *browser_window = GTK_WINDOW(browser->toplevel);
+    FileBrowserSetTransientFor(window);
+    EXPECT_EQ(gtk_window_get_transient_for(browser_window), GTK_WINDOW(window));
+    FileBrowserSetTransientFor(button);
+    EXPECT_EQ(gtk_window_get_transient_for(browser_window), GTK_WINDOW(window)) << "a button";
+    FileBrowserSetTransientFor(nullptr);
+    EXPECT_EQ(gtk_window_get_transient_for(browser_window), nullptr);
+    g_object_unref(button);
+    gtk_widget_destroy(window);
+}
