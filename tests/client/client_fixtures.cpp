@@ -25,7 +25,8 @@ static void ClientPut32(std::vector<unsigned char> &bytes, unsigned long value)
 
 static void ClientPutTag(std::vector<unsigned char> &bytes, const char *tag)
 {
-    bytes.insert(bytes.end(), tag, tag + 4);
+    for (int i = 0; i < 4; i++)
+        bytes.push_back(static_cast<unsigned char>(tag[i]));
 }
 
 static std::vector<unsigned char> ClientPcm(int rate, int bits, int channels,
