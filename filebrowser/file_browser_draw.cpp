@@ -56,25 +56,6 @@ static void FileBrowserDrawIcon(GdkDrawable *target, GdkGC *gc, FileBrowserIcon 
     gdk_gc_set_clip_origin(gc, 0, 0);
 }
 
-/* Sets `text` into the layout and returns its extents. */
-static FileBrowserTextExtents FileBrowserLayoutExtents(PangoLayout *layout, const char *text)
-{
-    FileBrowserTextExtents extents = {0, 0, 0, 0};
-    if (!layout || !text)
-        return extents;
-    /* File names need not be UTF-8; Pango takes nothing else. */
-    char *valid = g_utf8_validate(text, -1, nullptr) ? nullptr : g_utf8_make_valid(text, -1);
-    pango_layout_set_text(layout, valid ? valid : text, -1);
-    g_free(valid);
-    PangoRectangle ink, logical;
-    pango_layout_get_pixel_extents(layout, &ink, &logical);
-    extents.width = logical.width;
-    extents.ascent = PANGO_PIXELS(pango_layout_get_baseline(layout));
-    extents.descent = logical.height - extents.ascent;
-    extents.bearing = ink.x;
-    return extents;
-}
-
 /* Draws the text the layout holds with its baseline centred in the cell [top, top + height);
  * `x` is where the text's origin goes. */
 static void FileBrowserDrawLaidText(PangoLayout *layout, const FileBrowserTextExtents &extents,

@@ -12,11 +12,10 @@ static PangoLayout *FileBrowserLayout(FileBrowser *browser)
     return browser->layout;
 }
 
-FileBrowserTextExtents FileBrowserMeasureText(FileBrowser *browser, const char *text)
+FileBrowserTextExtents FileBrowserLayoutExtents(PangoLayout *layout, const char *text)
 {
     FileBrowserTextExtents extents = {0, 0, 0, 0};
-    PangoLayout *layout = browser && text ? FileBrowserLayout(browser) : nullptr;
-    if (!layout)
+    if (!layout || !text)
         return extents;
     /* File names need not be UTF-8; Pango takes nothing else. */
     char *valid = g_utf8_validate(text, -1, nullptr) ? nullptr : g_utf8_make_valid(text, -1);
@@ -29,6 +28,11 @@ FileBrowserTextExtents FileBrowserMeasureText(FileBrowser *browser, const char *
     extents.descent = logical.height - extents.ascent;
     extents.bearing = ink.x;
     return extents;
+}
+
+FileBrowserTextExtents FileBrowserMeasureText(FileBrowser *browser, const char *text)
+{
+    return FileBrowserLayoutExtents(browser && text ? FileBrowserLayout(browser) : nullptr, text);
 }
 
 void FileBrowserMeasureObject(FileBrowser *browser, FileBrowserObject *object)

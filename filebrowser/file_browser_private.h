@@ -208,6 +208,8 @@ typedef struct FileBrowserTextExtents {
     int bearing;
 } FileBrowserTextExtents;
 /* Measures `text` in the list area's font; zeros without a font. */
+/* The extents of `text` set on `layout` (the layout keeps the text, ready to draw). */
+FileBrowserTextExtents FileBrowserLayoutExtents(PangoLayout *layout, const char *text);
 FileBrowserTextExtents FileBrowserMeasureText(FileBrowser *browser, const char *text);
 void FileBrowserMeasureObject(FileBrowser *browser, FileBrowserObject *object);
 void FileBrowserPlacementReset(FileBrowser *browser);
