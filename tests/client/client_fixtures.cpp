@@ -87,14 +87,15 @@ static void ClientPutVarLen(std::vector<unsigned char> &bytes, unsigned long val
         bytes.push_back(groups[count] | (count ? 0x80 : 0));
 }
 
-std::vector<unsigned char> ClientTestMidi(int note, int milliseconds)
+std::vector<unsigned char> ClientTestMidi(int note, int milliseconds, int quiet_ms)
 {
     const int division = 480; /* ticks per quarter note; 120 bpm gives 960 ticks a second */
     std::vector<unsigned char> track = {0x00, 0xC0, 16}; /* drawbar organ: it sustains */
     track.insert(track.end(), {0x00, 0x90, static_cast<unsigned char>(note), 100});
     ClientPutVarLen(track, static_cast<unsigned long>(milliseconds) * 960 / 1000);
     track.insert(track.end(), {0x80, static_cast<unsigned char>(note), 0});
-    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+    ClientPutVarLen(track, static_cast<unsigned long>(quiet_ms) * 960 / 1000);
+    track.insert(track.end(), {0xFF, 0x2F, 0x00});
 
     std::vector<unsigned char> bytes;
     ClientPutTag(bytes, "MThd");

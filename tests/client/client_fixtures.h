@@ -22,8 +22,9 @@ struct ClientToneSpan {
 /* RIFF WAVE bytes of integer PCM (8 or 16 bits) with the same tone on every channel. */
 std::vector<unsigned char> ClientTestWav(int rate, int bits, int channels,
                                          const std::vector<ClientToneSpan> &spans);
-/* A standard MIDI file (format 0) that holds one organ note for `milliseconds`. */
-std::vector<unsigned char> ClientTestMidi(int note, int milliseconds);
+/* A standard MIDI file (format 0) that holds one organ note for `milliseconds`, then ends
+ * after `quiet_ms` more. */
+std::vector<unsigned char> ClientTestMidi(int note, int milliseconds, int quiet_ms = 0);
 /* The frequency of a MIDI note in Hz. */
 double ClientNoteFrequency(int note);
 

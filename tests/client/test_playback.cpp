@@ -434,27 +434,30 @@ TEST_F(SoundClientMidi, BadInputFailsWithTheSlotFreeAndNoEvent)
 
 /* ---- MIDI objects ---- */
 
-TEST_F(SoundClientMidi, PlaysOnceWithOneRepeat)
+TEST_F(SoundClientMidi, PlaysAsOftenAsItsRepeatsSay)
 {
-    std::string midi = WriteFile("a.mid", ClientTestMidi(69, 250));
-    HarnessRecorder *recorder = HarnessRecordStart();
-    ASSERT_NE(recorder, nullptr);
-    SoundPlayValues values = ClientPlayValues(1);
-    int id = SoundClientPlay(connection, midi.c_str(), &values);
-    std::vector<SoundEvent> events;
-    bool stopped = ClientWaitForStop(connection, id, 4000, &events);
-    HarnessRecording recording = HarnessRecordStop(recorder);
-    ASSERT_EQ(id, 1) << "messages: " << (messages.empty() ? "" : messages[0]);
-    EXPECT_TRUE(stopped);
-    ASSERT_GE(events.size(), 1u);
-    EXPECT_EQ(events[0].values.length, 0);
-    std::vector<ClientBurst> bursts = ClientFindBursts(recording.left, recording.rate, 0.003);
-    ASSERT_EQ(bursts.size(), 1u);
-    std::vector<float> note =
-        HarnessSlice(recording.left, bursts[0].first, bursts[0].last - bursts[0].first);
-    EXPECT_GT(HarnessToneLevel(note, recording.rate, 440),
-              3 * HarnessToneLevel(note, recording.rate, ClientNoteFrequency(76)))
-        << "the note of the file";
+    std::string midi = WriteFile("a.mid", ClientTestMidi(69, 200, 150));
+    for (int repeats : {1, 2}) {
+        ClientWaitQuiet();
+        HarnessRecorder *recorder = HarnessRecordStart();
+        ASSERT_NE(recorder, nullptr);
+        SoundPlayValues values = ClientPlayValues(repeats);
+        int id = SoundClientPlay(connection, midi.c_str(), &values);
+        std::vector<SoundEvent> events;
+        bool stopped = ClientWaitForStop(connection, id, 4000, &events);
+        HarnessRecording recording = HarnessRecordStop(recorder);
+        ASSERT_EQ(id, 1) << "messages: " << (messages.empty() ? "" : messages[0]);
+        EXPECT_TRUE(stopped) << "repeats " << repeats;
+        ASSERT_GE(events.size(), 1u);
+        EXPECT_EQ(events[0].values.length, 0);
+        std::vector<ClientBurst> bursts = ClientFindBursts(recording.left, recording.rate, 0.003);
+        ASSERT_EQ(int(bursts.size()), repeats);
+        std::vector<float> note =
+            HarnessSlice(recording.left, bursts[0].first, bursts[0].last - bursts[0].first);
+        EXPECT_GT(HarnessToneLevel(note, recording.rate, 440),
+                  3 * HarnessToneLevel(note, recording.rate, ClientNoteFrequency(76)))
+            << "the note of the file";
+    }
 }
 
 TEST_F(SoundClientMidi, RepeatsZeroRepeatsUntilStopped)
