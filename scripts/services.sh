@@ -57,4 +57,8 @@ services_start()
   # nothing for up to 2 s; a low-latency reader of its monitor keeps it rendering in 10 ms steps.
   parec -d "$BRELVO_TEST_SINK.monitor" --latency-msec=10 --raw >/dev/null 2>&1 &
   monitor_pid=$!
+  # The block the sink began before the reader came ends first: wait until it renders.
+  timeout 5 parec -d "$BRELVO_TEST_SINK.monitor" --latency-msec=10 --raw 2>/dev/null |
+    head -c 4 >/dev/null
+  return 0
 }

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <set>
-#include <sstream>
 
 static void AppPut16(std::vector<unsigned char> &bytes, unsigned value)
 {
@@ -137,45 +136,6 @@ std::vector<std::string> AppLabelCatcher::Log(GtkWidget *label) const
         if (entry.label == label)
             texts.push_back(entry.text);
     return texts;
-}
-
-int AppOutputStreamRate(long pid)
-{
-    gchar *out = nullptr;
-    if (!g_spawn_command_line_sync("pactl list sink-inputs", &out, nullptr, nullptr, nullptr))
-        return 0;
-    std::istringstream lines(out ? out : "");
-    g_free(out);
-    struct Input {
-        int rate = 0;
-        long pid = 0;
-        bool synth = false;
-    };
-    std::vector<Input> inputs;
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind("Sink Input #", 0) == 0)
-            inputs.emplace_back();
-        if (inputs.empty())
-            continue;
-        size_t at;
-        if (line.find("Sample Specification:") != std::string::npos) {
-            size_t hz = line.rfind("Hz");
-            size_t space = hz == std::string::npos ? hz : line.rfind(' ', hz);
-            if (space != std::string::npos)
-                inputs.back().rate = atoi(line.c_str() + space + 1);
-        } else if ((at = line.find("application.process.id = \"")) != std::string::npos) {
-            inputs.back().pid = atol(line.c_str() + at + 26);
-        } else if (line.find("application.name = ") != std::string::npos) {
-            gchar *name = g_ascii_strdown(line.c_str(), -1);
-            inputs.back().synth = strstr(name, "fluidsynth") != nullptr;
-            g_free(name);
-        }
-    }
-    for (const Input &input : inputs)
-        if (input.pid == pid && !input.synth)
-            return input.rate;
-    return 0;
 }
 
 double AppToneAtEnd(const std::vector<float> &samples, int rate, double frequency, int ms)

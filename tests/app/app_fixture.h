@@ -39,9 +39,5 @@ class AppLabelCatcher {
     gulong hook = 0;
 };
 
-/* The sample rate of the playback stream that the process `pid` has open on the sound server,
- * not counting FluidSynth's; 0 when there is none. */
-int AppOutputStreamRate(long pid);
-
 /* The level of `frequency` in the last `ms` milliseconds of `samples`. */
 double AppToneAtEnd(const std::vector<float> &samples, int rate, double frequency, int ms);

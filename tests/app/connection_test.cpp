@@ -126,7 +126,7 @@ TEST_F(SessionTest, ModeChangeReachesTheSoundServer)
     gtk_entry_set_text(GTK_ENTRY(w->file_entry), tone.c_str());
     Click(w->play_button);
     ASSERT_NE(w->playing_id, 0);
-    int rate_before = AppOutputStreamRate(getpid());
+    int rate_before = HarnessOutputStreamRate(getpid());
     Click(w->stop_button);
 
     /* The tick that brings the mode event runs when the test says. */
@@ -148,7 +148,7 @@ TEST_F(SessionTest, ModeChangeReachesTheSoundServer)
     Click(w->play_button);
     ASSERT_NE(w->playing_id, 0);
     EXPECT_EQ(rate_before, 11025);
-    EXPECT_EQ(AppOutputStreamRate(getpid()), 44100);
+    EXPECT_EQ(HarnessOutputStreamRate(getpid()), 44100);
     Click(w->stop_button);
 }
 

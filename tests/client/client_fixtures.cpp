@@ -9,7 +9,6 @@
 #include <stdint.h>
 #include <unistd.h>
 
-#include <sstream>
 
 static void ClientPut16(std::vector<unsigned char> &bytes, unsigned value)
 {
@@ -191,55 +190,6 @@ SoundPlayValues ClientPlayValues(int repeats, double left, double right)
     values.volume_left = left;
     values.volume_right = right;
     return values;
-}
-
-/* One "Sink Input" block of pactl's listing. */
-struct ClientSinkInput {
-    int rate = 0;
-    std::string pid;
-    std::string application;
-};
-
-static std::vector<ClientSinkInput> ClientSinkInputs()
-{
-    std::vector<ClientSinkInput> inputs;
-    gchar *out = nullptr;
-    if (!g_spawn_command_line_sync("pactl list sink-inputs", &out, nullptr, nullptr, nullptr))
-        return inputs;
-    std::istringstream lines(out ? out : "");
-    g_free(out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind("Sink Input #", 0) == 0)
-            inputs.emplace_back();
-        if (inputs.empty())
-            continue;
-        size_t at;
-        if ((at = line.find("Sample Specification:")) != std::string::npos) {
-            size_t hz = line.rfind("Hz");
-            size_t space = line.rfind(' ', hz);
-            if (hz != std::string::npos && space != std::string::npos)
-                inputs.back().rate = atoi(line.c_str() + space + 1);
-        } else if ((at = line.find("application.process.id = \"")) != std::string::npos) {
-            inputs.back().pid = line.substr(at + 26, line.find('"', at + 26) - at - 26);
-        } else if ((at = line.find("application.name = \"")) != std::string::npos) {
-            inputs.back().application = line.substr(at + 20, line.find('"', at + 20) - at - 20);
-        }
-    }
-    return inputs;
-}
-
-int ClientOutputStreamRate()
-{
-    std::string pid = std::to_string(getpid());
-    for (const ClientSinkInput &input : ClientSinkInputs()) {
-        gchar *name = g_ascii_strdown(input.application.c_str(), -1);
-        bool synth = strstr(name, "fluidsynth") != nullptr;
-        g_free(name);
-        if (input.pid == pid && !synth)
-            return input.rate;
-    }
-    return 0;
 }
 
 static void ClientRecordMessage(const char *caption, const char *text, void *data)

@@ -54,10 +54,6 @@ std::vector<SoundEvent> ClientPollFor(SoundConnection *connection, int ms);
 /* The play values the application sends: flags 0xE4 with repeats and both volumes. */
 SoundPlayValues ClientPlayValues(int repeats, double left = 1.0, double right = 1.0);
 
-/* The sample rate of the sound server's playback stream made by this process's output
- * device (from `pactl list sink-inputs`), or 0 when there is none. */
-int ClientOutputStreamRate();
-
 /* Records message boxes instead of showing them, and gives each test a temporary folder
  * and a connection opened like the application does. Fixtures whose tests play no MIDI clear
  * `with_music`: their connections find no SoundFont and have no music player, which spares

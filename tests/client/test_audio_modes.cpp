@@ -1,6 +1,8 @@
 #include "tests/client/client_fixtures.h"
+#include "tests/harness/harness.h"
 
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -145,14 +147,14 @@ TEST_F(SoundClientModes, SwitchReopensTheOutputAtTheNewRate)
 {
     std::string wav = WriteFile("tone.wav", ClientTestWav(22050, 16, 1, {{0.3, 440, 0.3}}));
     SoundPlayValues values = ClientPlayValues(-1);
-    EXPECT_EQ(ClientOutputStreamRate(), 11025) << "the start format";
+    EXPECT_EQ(HarnessOutputStreamRate(getpid()), 11025) << "the start format";
     for (const char *name : {"Play16Stereo22050", "PlayMono8000", "PlayStereo44100"}) {
         ASSERT_EQ(SoundClientSetMode(connection, name), 0);
         int id = SoundClientPlay(connection, wav.c_str(), &values);
         ASSERT_EQ(id, 1) << name;
         SoundOutputStatus status = {};
         SoundClientGetOutputStatus(connection, &status);
-        EXPECT_EQ(ClientOutputStreamRate(), status.sample_rate) << name;
+        EXPECT_EQ(HarnessOutputStreamRate(getpid()), status.sample_rate) << name;
         SoundClientStop(connection, id);
     }
 }

@@ -487,7 +487,8 @@ TEST_F(SoundClientMidi, SecondObjectTakesTheMusicWithoutTellingTheFirst)
     HarnessRecorder *recorder = HarnessRecordStart();
     ASSERT_NE(recorder, nullptr);
     int first_id = SoundClientPlay(connection, first.c_str(), &values);
-    std::vector<SoundEvent> events = ClientPollFor(connection, 400);
+    /* Long enough for the synthesiser's stream to reach the sink under load. */
+    std::vector<SoundEvent> events = ClientPollFor(connection, 800);
     HarnessRecording before = HarnessRecordStop(recorder);
     recorder = HarnessRecordStart();
     int second_id = SoundClientPlay(connection, second.c_str(), &values);

@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 #include <pulse/error.h>
+#include <pulse/introspect.h>
+#include <pulse/mainloop.h>
 #include <pulse/simple.h>
 
 #include <atomic>
@@ -219,6 +221,73 @@ bool HarnessSoundServerUp()
         return false;
     pa_simple_free(stream);
     return true;
+}
+
+struct HarnessSinkQuery {
+    std::vector<HarnessSinkInput> inputs;
+    bool done = false;
+    bool ok = false;
+};
+
+static void HarnessSinkInputFound(pa_context *, const pa_sink_input_info *info, int eol,
+                                  void *data)
+{
+    auto *query = static_cast<HarnessSinkQuery *>(data);
+    if (eol) {
+        query->done = true;
+        query->ok = eol > 0;
+        return;
+    }
+    HarnessSinkInput input;
+    input.rate = int(info->sample_spec.rate);
+    const char *pid = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_ID);
+    const char *name = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_NAME);
+    input.pid = pid ? atol(pid) : 0;
+    input.application = name ? name : "";
+    query->inputs.push_back(input);
+}
+
+std::vector<HarnessSinkInput> HarnessSinkInputs(bool *ok)
+{
+    HarnessSinkQuery query;
+    pa_mainloop *loop = pa_mainloop_new();
+    pa_context *context = pa_context_new(pa_mainloop_get_api(loop), "brelvo-tests");
+    gint64 end = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    pa_operation *operation = nullptr;
+    if (context && pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        while (!query.done && g_get_monotonic_time() < end) {
+            pa_context_state_t state = pa_context_get_state(context);
+            if (!PA_CONTEXT_IS_GOOD(state))
+                break;
+            if (state == PA_CONTEXT_READY && !operation)
+                operation = pa_context_get_sink_input_info_list(context, HarnessSinkInputFound,
+                                                                &query);
+            pa_mainloop_iterate(loop, 0, nullptr);
+            g_usleep(1000);
+        }
+    }
+    if (operation)
+        pa_operation_unref(operation);
+    if (context) {
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+    }
+    pa_mainloop_free(loop);
+    if (ok)
+        *ok = query.ok;
+    return query.ok ? query.inputs : std::vector<HarnessSinkInput>();
+}
+
+int HarnessOutputStreamRate(long pid)
+{
+    for (const HarnessSinkInput &input : HarnessSinkInputs()) {
+        gchar *name = g_ascii_strdown(input.application.c_str(), -1);
+        bool synth = strstr(name, "fluidsynth") != nullptr;
+        g_free(name);
+        if (input.pid == pid && !synth)
+            return input.rate;
+    }
+    return 0;
 }
 
 struct HarnessRecorder {

@@ -55,6 +55,18 @@ bool HarnessWriteFile(const std::string &path, const std::vector<unsigned char> 
 /* The sound server named by the environment answers. */
 bool HarnessSoundServerUp();
 
+/* One playback stream of the sound server. */
+struct HarnessSinkInput {
+    int rate = 0;            /* its sample rate in Hz */
+    long pid = 0;            /* application.process.id, 0 when not given */
+    std::string application; /* application.name */
+};
+/* The server's playback streams, asked through its introspection interface; empty when the
+ * server cannot be reached (`ok`, when given, tells the two cases apart). */
+std::vector<HarnessSinkInput> HarnessSinkInputs(bool *ok = nullptr);
+/* The sample rate of the sampled-sound stream (not the synthesiser's) of process `pid`, or 0. */
+int HarnessOutputStreamRate(long pid);
+
 struct HarnessRecording {
     int rate = 44100;
     std::vector<float> left;  /* samples in -1..1 */

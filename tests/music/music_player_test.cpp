@@ -5,16 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <alsa/asoundlib.h>
-#include <pulse/simple.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -94,65 +91,15 @@ double NoteFrequency(int note)
     return 440.0 * std::pow(2.0, (note - 69) / 12.0);
 }
 
-/* Counts the synthesiser's playback streams on the sound server. */
+/* Counts the synthesiser's playback streams on the sound server; -1 when it cannot be asked. */
 int SynthStreams()
 {
-    gchar *out = nullptr;
-    gint status = -1;
-    if (!g_spawn_command_line_sync("pactl list sink-inputs", &out, nullptr, &status, nullptr) ||
-        status != 0) {
-        g_free(out);
-        return -1;
-    }
+    bool ok = false;
     int count = 0;
-    const char *needle = "application.name = \"FluidSynth\"";
-    for (const char *p = strstr(out, needle); p; p = strstr(p + 1, needle))
-        count++;
-    g_free(out);
-    return count;
+    for (const HarnessSinkInput &input : HarnessSinkInputs(&ok))
+        count += input.application == "FluidSynth";
+    return ok ? count : -1;
 }
-
-/* The null sink of an idle sound server renders in blocks of two seconds, so a stream that
- * joins it may wait that long for its first samples. A silent stream kept playing for the
- * whole run holds the sink at a low latency, and recordings start and stop on time. */
-class SilentSinkInput : public testing::Environment {
-  public:
-    void SetUp() override
-    {
-        pa_sample_spec spec = {PA_SAMPLE_S16LE, kRate, 2};
-        pa_buffer_attr attr = {};
-        attr.maxlength = attr.prebuf = attr.minreq = uint32_t(-1);
-        attr.tlength = kRate / 100 * 4;
-        stream_ = pa_simple_new(nullptr, "brelvo-tests", PA_STREAM_PLAYBACK, nullptr, "silence",
-                                &spec, nullptr, &attr, nullptr);
-        if (!stream_)
-            return;
-        thread_ = std::thread([this] {
-            std::vector<int16_t> zeros(kRate / 100 * 2);
-            while (!stop_)
-                pa_simple_write(stream_, zeros.data(), zeros.size() * sizeof(int16_t), nullptr);
-        });
-        for (int i = 0; i < 40 && HarnessRecordFor(100).left.empty(); i++) {
-        }
-    }
-
-    void TearDown() override
-    {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-        if (stream_)
-            pa_simple_free(stream_);
-    }
-
-  private:
-    pa_simple *stream_ = nullptr;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-};
-
-testing::Environment *const silent_sink_input =
-    testing::AddGlobalTestEnvironment(new SilentSinkInput);
 
 class MusicPlayerTest : public testing::Test {
   protected:
@@ -207,10 +154,11 @@ TEST_F(MusicPlayerTest, NoteSoundsAndEnds)
     HarnessRecording recording = HarnessRecordStop(recorder);
     EXPECT_TRUE(ended) << "a 600 ms note still plays after 4 s";
 
-    HarnessChannel left = HarnessAnalyse(recording.left, recording.rate);
-    EXPECT_GT(left.peak, 0.01) << "nothing heard on the null sink";
-    double tone = HarnessToneLevel(recording.left, recording.rate, NoteFrequency(note));
-    double off_tone = HarnessToneLevel(recording.left, recording.rate, NoteFrequency(note + 3));
+    long onset = HarnessFirstSound(recording.left, 0.01);
+    ASSERT_GE(onset, 0) << "nothing heard on the null sink";
+    std::vector<float> heard = HarnessSlice(recording.left, onset + kRate / 20, kRate / 4);
+    double tone = HarnessToneLevel(heard, recording.rate, NoteFrequency(note));
+    double off_tone = HarnessToneLevel(heard, recording.rate, NoteFrequency(note + 3));
     EXPECT_GT(tone, 4 * off_tone) << "the note's frequency does not dominate";
 
     MusicPlayerUnload(player);
