@@ -50,6 +50,11 @@ static bool SoundSourcePlaying(ALuint source)
 
 /* ---- Pausing the idle device ---- */
 
+/* What a device may still hold when its latency cannot be asked: OpenAL Soft's default
+ * output buffer (3 updates of 1024 frames) at the lowest rate, with room to spare. */
+constexpr int SOUND_DRAIN_FALLBACK_MS = 400;
+constexpr int SOUND_DRAIN_MAX_MS = 1000;
+
 typedef void(ALC_APIENTRY *SoundPauseProc)(ALCdevice *device);
 
 static SoundPauseProc SoundDeviceProc(SoundDevice *device, const char *name)
@@ -71,23 +76,101 @@ static bool SoundDeviceAnyPlaying(SoundDevice *device)
     return false;
 }
 
-/* An open device mixes silence in a thread of its own; while nothing plays it is paused. */
-static void SoundDevicePauseIfIdle(SoundDevice *device)
+static void SoundDeviceAttributes(const SoundDevice *device, ALCint attributes[3])
+{
+    attributes[0] = attributes[1] = attributes[2] = 0;
+    if (device->rate > 0) {
+        attributes[0] = ALC_FREQUENCY;
+        attributes[1] = device->rate;
+    }
+}
+
+static bool SoundDeviceReset(SoundDevice *device)
+{
+    typedef ALCboolean(ALC_APIENTRY * ResetProc)(ALCdevice *, const ALCint *);
+    auto reset =
+        reinterpret_cast<ResetProc>(alcGetProcAddress(device->device, "alcResetDeviceSOFT"));
+    if (!alcIsExtensionPresent(device->device, "ALC_SOFT_HRTF") || !reset)
+        return false;
+    ALCint attributes[3];
+    SoundDeviceAttributes(device, attributes);
+    return reset(device->device, attributes);
+}
+
+static void SoundDeviceCancelDrain(SoundDevice *device)
+{
+    if (device->drain_id)
+        g_source_remove(device->drain_id);
+    device->drain_id = 0;
+}
+
+/* A paused OpenAL Soft device keeps what it had mixed in its output stream and plays it
+ * first when it resumes. The reset that follows the pause gives it a fresh, empty stream,
+ * so the next sound starts at once and nothing of an earlier one comes before it. */
+static void SoundDevicePauseNow(SoundDevice *device)
+{
+    SoundDeviceCancelDrain(device);
+    if (device->paused)
+        return;
+    SoundPauseProc pause = SoundDeviceProc(device, "alcDevicePauseSOFT");
+    if (!pause)
+        return;
+    pause(device->device);
+    device->paused = 1;
+    SoundDeviceReset(device);
+}
+
+/* How long the device takes to play out what it has mixed: the output's latency plus the
+ * update the mixer may be writing now. */
+static int SoundDeviceDrainMs(SoundDevice *device)
+{
+    if (!alcIsExtensionPresent(device->device, "ALC_SOFT_device_clock"))
+        return SOUND_DRAIN_FALLBACK_MS;
+    auto get64 = reinterpret_cast<LPALCGETINTEGER64VSOFT>(
+        alcGetProcAddress(device->device, "alcGetInteger64vSOFT"));
+    ALCint64SOFT latency = -1;
+    ALCint refresh = 0;
+    alcGetError(device->device);
+    if (get64)
+        get64(device->device, ALC_DEVICE_LATENCY_SOFT, 1, &latency);
+    alcGetIntegerv(device->device, ALC_REFRESH, 1, &refresh);
+    if (alcGetError(device->device) != ALC_NO_ERROR || latency < 0 || refresh <= 0)
+        return SOUND_DRAIN_FALLBACK_MS;
+    ALCint64SOFT ms = latency / 1000000 + 1000 / refresh + 10;
+    return int(ms < SOUND_DRAIN_MAX_MS ? ms : SOUND_DRAIN_MAX_MS);
+}
+
+static gboolean SoundDeviceDrained(gpointer data)
+{
+    auto *device = static_cast<SoundDevice *>(data);
+    device->drain_id = 0;
+    if (SoundDeviceMakeCurrent(device) && !SoundDeviceAnyPlaying(device))
+        SoundDevicePauseNow(device);
+    return G_SOURCE_REMOVE;
+}
+
+/* An open device mixes silence in a thread of its own, so an idle one is paused: at once
+ * when a source was cut off (its rest is not wanted), else once the end of the sound that
+ * ended by itself has been heard. */
+static void SoundDeviceIdle(SoundDevice *device, bool cut)
 {
     if (!device || !device->device || device->paused || !SoundDeviceMakeCurrent(device))
         return;
     if (SoundDeviceAnyPlaying(device))
         return;
-    SoundPauseProc pause = SoundDeviceProc(device, "alcDevicePauseSOFT");
-    if (pause) {
-        pause(device->device);
-        device->paused = 1;
-    }
+    if (cut)
+        SoundDevicePauseNow(device);
+    else if (!device->drain_id)
+        device->drain_id =
+            g_timeout_add(guint(SoundDeviceDrainMs(device)), SoundDeviceDrained, device);
 }
 
 static void SoundDeviceResume(SoundDevice *device)
 {
-    if (!device || !device->device || !device->paused)
+    if (!device || !device->device)
+        return;
+    SoundDeviceCancelDrain(device);
+    if (!device->paused)
         return;
     SoundPauseProc resume = SoundDeviceProc(device, "alcDeviceResumeSOFT");
     if (resume)
@@ -146,6 +229,7 @@ static void SoundBufferSetDeleteAl(SoundBufferSet *set)
 
 static void SoundDeviceClose(SoundDevice *device)
 {
+    SoundDeviceCancelDrain(device);
     if (device->context) {
         SoundDeviceMakeCurrent(device);
         for (int i = 0; i < device->set_count; ++i) {
@@ -163,6 +247,7 @@ static void SoundDeviceClose(SoundDevice *device)
         alcCloseDevice(device->device);
     device->device = nullptr;
     device->paused = 0;
+    device->rate = 0;
 }
 
 HRESULT SoundDeviceCreate(SoundDevice *device, void *window, uint32_t level, int channels,
@@ -177,13 +262,15 @@ HRESULT SoundDeviceCreate(SoundDevice *device, void *window, uint32_t level, int
     if (!device->device)
         return DSERR_NODRIVER;
     SoundDeviceSetPrimaryFormat(device, channels, sample_rate, sample_size);
-    if (!device->context)
+    if (!device->context) {
+        device->rate = 0;
         device->context = alcCreateContext(device->device, nullptr);
+    }
     if (!device->context || !SoundDeviceMakeCurrent(device)) {
         SoundDeviceClose(device);
         return E_FAIL;
     }
-    SoundDevicePauseIfIdle(device);
+    SoundDevicePauseNow(device);
     return S_OK;
 }
 
@@ -196,21 +283,14 @@ HRESULT SoundDeviceSetPrimaryFormat(SoundDevice *device, int channels, int sampl
     (void)sample_size;
     if (!device || !device->device)
         return CO_E_NOTINITIALIZED;
-    ALCint attributes[3] = {0, 0, 0};
-    if (sample_rate > 0) {
-        attributes[0] = ALC_FREQUENCY;
-        attributes[1] = sample_rate;
-    }
+    device->rate = sample_rate > 0 ? sample_rate : 0;
     if (!device->context) {
+        ALCint attributes[3];
+        SoundDeviceAttributes(device, attributes);
         device->context = alcCreateContext(device->device, attributes);
         return device->context && SoundDeviceMakeCurrent(device) ? S_OK : E_FAIL;
     }
-    typedef ALCboolean(ALC_APIENTRY * ResetProc)(ALCdevice *, const ALCint *);
-    auto reset =
-        reinterpret_cast<ResetProc>(alcGetProcAddress(device->device, "alcResetDeviceSOFT"));
-    if (!alcIsExtensionPresent(device->device, "ALC_SOFT_HRTF") || !reset)
-        return E_FAIL;
-    return reset(device->device, attributes) ? S_OK : E_FAIL;
+    return SoundDeviceReset(device) ? S_OK : E_FAIL;
 }
 
 void SoundDeviceRelease(SoundDevice *device)
@@ -350,7 +430,7 @@ HRESULT SoundBufferSetPlay(SoundBufferSet *set, uint32_t priority, uint32_t flag
     alSourcePlay(buffer->source);
     hr = SoundAlStatus();
     if (hr < 0)
-        SoundDevicePauseIfIdle(set->device);
+        SoundDeviceIdle(set->device, false);
     return hr;
 }
 
@@ -359,11 +439,13 @@ HRESULT SoundBufferSetStop(SoundBufferSet *set)
     if (!SoundBufferSetUsable(set))
         return CO_E_NOTINITIALIZED;
     HRESULT result = S_OK;
+    bool cut = false;
     for (int b = 0; b < set->count; ++b) {
+        cut = SoundSourcePlaying(set->buffers[b].source) || cut;
         alSourceStop(set->buffers[b].source);
         result |= SoundAlStatus();
     }
-    SoundDevicePauseIfIdle(set->device);
+    SoundDeviceIdle(set->device, cut);
     return result;
 }
 
@@ -387,7 +469,7 @@ int SoundBufferSetIsPlaying(SoundBufferSet *set)
         if (SoundSourcePlaying(set->buffers[b].source))
             return 1;
     }
-    SoundDevicePauseIfIdle(set->device);
+    SoundDeviceIdle(set->device, false);
     return 0;
 }
 
@@ -418,11 +500,15 @@ void SoundBufferSetDestroy(SoundBufferSet *set)
     if (!set)
         return;
     SoundDevice *device = set->device;
-    if (device && set->buffers && SoundDeviceMakeCurrent(device))
+    bool cut = false;
+    if (device && set->buffers && SoundDeviceMakeCurrent(device)) {
+        for (int b = 0; b < set->count; ++b)
+            cut = SoundSourcePlaying(set->buffers[b].source) || cut;
         SoundBufferSetDeleteAl(set);
+    }
     if (device) {
         SoundDeviceRemoveSet(device, set);
-        SoundDevicePauseIfIdle(device);
+        SoundDeviceIdle(device, cut);
     }
     g_free(set->buffers);
     WaveFileDestroy(set->wave);

@@ -49,13 +49,18 @@ constexpr GUID DS3DALG_DEFAULT = GUID_NULL;
 typedef struct SoundBufferSet SoundBufferSet;
 
 /* The output device of a connection. A zero-filled record (g_new0) is a device not yet
- * created; SoundDeviceRelease closes it, after which the owner frees it with g_free. */
+ * created; SoundDeviceRelease closes it, after which the owner frees it with g_free.
+ * While no source plays the device is paused, once what it has already mixed has been
+ * heard: that wait is a timeout on GLib's default main context, so an idle device pauses
+ * only where that context runs (the application's main loop). */
 struct SoundDevice {
     ALCdevice *device; /* null when not created */
     ALCcontext *context;
     int paused;            /* the device is paused because no source plays */
     SoundBufferSet **sets; /* live buffer sets of this device (not owned) */
     int set_count;
+    int rate;              /* the mixing rate asked for, 0 for the device's own */
+    unsigned int drain_id; /* the pending pause's GLib source, 0 when none */
 };
 
 /* One playable buffer of a set: an OpenAL source on the set's shared OpenAL buffer. */

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -332,7 +334,7 @@ TEST_F(SoundDeviceTest, DuplicatesShareTheSoundAndArePickedFree)
     EXPECT_EQ(index, 0);
 }
 
-TEST_F(SoundDeviceTest, IdleDeviceIsPausedAndWakesToPlay)
+TEST_F(SoundDeviceTest, IdleDeviceIsPausedOnceItsSoundIsHeardAndWakesToPlay)
 {
     EXPECT_EQ(device.paused, 1) << "a fresh device should not mix silence";
     std::string path = Write("idle.wav", ToneWave(440, 0.2, 1));
@@ -344,10 +346,78 @@ TEST_F(SoundDeviceTest, IdleDeviceIsPausedAndWakesToPlay)
         ASSERT_EQ(SoundBufferSetPlay(set, 0, 0), S_OK);
         EXPECT_EQ(device.paused, 0);
         EXPECT_TRUE(WaitForEnd(set, 3000));
-        EXPECT_EQ(device.paused, 1);
-        HarnessRunFor(100);
+        EXPECT_EQ(device.paused, 0) << "paused while the end of the sound was still to be heard";
+        EXPECT_TRUE(HarnessRunUntil([&] { return device.paused == 1; }, 1000))
+            << "the idle device was not paused";
         HarnessRecording recording = HarnessRecordStop(recorder);
         EXPECT_GT(HarnessToneLevel(Heard(recording.left), RATE, 440), 0.1);
+    }
+}
+
+namespace {
+
+/* The stretches of a channel that hold sound, as [first, end) sample indices; quieter gaps
+ * shorter than `gap` samples (a tone's zero crossings) do not part them. */
+std::vector<std::pair<long, long>> Sounding(const std::vector<float> &samples, long gap)
+{
+    std::vector<std::pair<long, long>> runs;
+    for (long i = 0; i < long(samples.size()); ++i) {
+        if (std::abs(samples[size_t(i)]) <= 0.02f)
+            continue;
+        if (!runs.empty() && i - runs.back().second < gap)
+            runs.back().second = i + 1;
+        else
+            runs.push_back({i, i + 1});
+    }
+    return runs;
+}
+
+} // namespace
+
+/* What the device had mixed when its last source ended belongs to that sound: it is heard
+ * to its end, and the next sound, after the device went idle, starts with nothing of it. */
+TEST_F(SoundDeviceTest, SoundIsHeardWholeAndTheNextStartsClean)
+{
+    struct Case {
+        const char *name;
+        bool stop; /* the first sound loops and is stopped, rather than ending by itself */
+    } cases[] = {{"ended by itself", false}, {"stopped while looping", true}};
+    const double seconds = 0.4;
+    std::string first = Write("first.wav", ToneWave(440, seconds, 1));
+    std::string next = Write("next.wav", ToneWave(880, 0.3, 1));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SoundBufferSet *a = Create(first);
+        SoundBufferSet *b = Create(next);
+        ASSERT_TRUE(a && b);
+        HarnessRecorder *recorder = HarnessRecordStart();
+        ASSERT_EQ(SoundBufferSetPlay(a, 0, c.stop ? DSBPLAY_LOOPING : 0), S_OK);
+        if (c.stop) {
+            HarnessRunFor(600);
+            EXPECT_EQ(SoundBufferSetStop(a), S_OK);
+            EXPECT_EQ(device.paused, 1) << "a stopped sound kept the device running";
+        } else {
+            EXPECT_TRUE(WaitForEnd(a, 3000));
+        }
+        EXPECT_TRUE(HarnessRunUntil([&] { return device.paused == 1; }, 1000));
+        HarnessRunFor(100);
+        ASSERT_EQ(SoundBufferSetPlay(b, 0, 0), S_OK);
+        EXPECT_TRUE(WaitForEnd(b, 3000));
+        HarnessRunFor(250);
+        HarnessRecording recording = HarnessRecordStop(recorder);
+        std::vector<std::pair<long, long>> runs = Sounding(recording.left, RATE / 100);
+        ASSERT_GE(runs.size(), size_t(2)) << "the two sounds were not heard apart";
+        EXPECT_EQ(runs.size(), size_t(2)) << "a piece of the first sound came out on its own";
+        if (!c.stop) {
+            EXPECT_NEAR(double(runs[0].second - runs[0].first) / RATE, seconds, 0.01)
+                << "the first sound was not heard for its whole length";
+        }
+        std::vector<float> start = HarnessSlice(recording.left, runs[1].first, RATE * 3 / 100);
+        EXPECT_GT(HarnessToneLevel(start, RATE, 880), 0.2) << "the next sound starts late";
+        EXPECT_LT(HarnessToneLevel(start, RATE, 440), 0.02) << "the next sound starts with the "
+                                                               "end of the first";
+        Destroy(a);
+        Destroy(b);
     }
 }
 
