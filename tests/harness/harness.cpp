@@ -39,6 +39,16 @@ void HarnessRunFor(int ms)
     HarnessRunUntil([] { return false; }, ms);
 }
 
+/* Waits until the X server has handled every request sent so far, so the events they cause
+ * are queued, then dispatches everything pending. Loaded machines make fixed waits unsafe. */
+static void HarnessSettle(int ms)
+{
+    gdk_display_sync(gdk_display_get_default());
+    while (gtk_events_pending())
+        gtk_main_iteration_do(FALSE);
+    HarnessRunFor(ms);
+}
+
 static GdkWindow *HarnessEventWindow(GtkWidget *widget, int *x, int *y)
 {
     if (!widget || !gtk_widget_get_realized(widget))
@@ -58,7 +68,7 @@ static bool HarnessKey(GtkWidget *widget, guint keyval, GdkModifierType mods, Gd
     if (!window)
         return false;
     gboolean sent = gdk_test_simulate_key(window, x, y, keyval, mods, type);
-    HarnessRunFor(20);
+    HarnessSettle(20);
     return sent;
 }
 
@@ -84,7 +94,7 @@ static bool HarnessButton(GtkWidget *widget, int x, int y, guint button, GdkModi
     if (!window)
         return false;
     gboolean sent = gdk_test_simulate_button(window, x, y, button, mods, type);
-    HarnessRunFor(20);
+    HarnessSettle(20);
     return sent;
 }
 
@@ -115,8 +125,7 @@ void HarnessPointerToScreen(int x, int y)
 {
     Display *display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
-    XSync(display, False);
-    HarnessRunFor(50);
+    HarnessSettle(50);
 }
 
 void HarnessPointerTo(GtkWidget *widget, int x, int y)

@@ -156,7 +156,7 @@ TEST_F(MusicPlayerTest, NoteSoundsAndEnds)
 
     long onset = HarnessFirstSound(recording.left, 0.01);
     ASSERT_GE(onset, 0) << "nothing heard on the null sink";
-    std::vector<float> heard = HarnessSlice(recording.left, onset + kRate / 20, kRate / 4);
+    std::vector<float> heard = HarnessSlice(recording.left, onset, kRate * 6 / 10);
     double tone = HarnessToneLevel(heard, recording.rate, NoteFrequency(note));
     double off_tone = HarnessToneLevel(heard, recording.rate, NoteFrequency(note + 3));
     EXPECT_GT(tone, 4 * off_tone) << "the note's frequency does not dominate";
