@@ -2,6 +2,7 @@
  * and the settled size while it plays, as ratios of the file's size over the resident size
  * of the open device before. The one copy that must stay is OpenAL's own. */
 
+#include "bench/common/bench_wave.h"
 #include "client/output/sound_device.h"
 
 #include <glib.h>
@@ -15,47 +16,13 @@
 
 constexpr uint32_t DATA_BYTES = 256u * 1024 * 1024;
 
-static void Le16(guint8 *p, uint32_t v)
-{
-    p[0] = guint8(v);
-    p[1] = guint8(v >> 8);
-}
-
-static void Le32(guint8 *p, uint32_t v)
-{
-    Le16(p, v);
-    Le16(p + 2, v >> 16);
-}
-
 /* 16-bit stereo at 44100 Hz: a quiet tone, about 25 minutes long. */
 static bool WriteWave(const std::string &path)
 {
-    FILE *fp = fopen(path.c_str(), "wb");
-    if (!fp)
-        return false;
-    guint8 header[44];
-    memcpy(header, "RIFF", 4);
-    Le32(header + 4, 36 + DATA_BYTES);
-    memcpy(header + 8, "WAVEfmt ", 8);
-    Le32(header + 16, 16);
-    Le16(header + 20, 1);
-    Le16(header + 22, 2);
-    Le32(header + 24, 44100);
-    Le32(header + 28, 44100 * 4);
-    Le16(header + 32, 4);
-    Le16(header + 34, 16);
-    memcpy(header + 36, "data", 4);
-    Le32(header + 40, DATA_BYTES);
-    bool ok = fwrite(header, 1, sizeof header, fp) == sizeof header;
     std::vector<guint8> block(100 * 4 * 1024);
     for (size_t i = 0; i < block.size(); i += 2)
-        Le16(&block[i], uint32_t(int(2000 * ((i / 4) % 100 < 50 ? 1 : -1))));
-    for (uint32_t done = 0; ok && done < DATA_BYTES;) {
-        size_t step = std::min<size_t>(block.size(), DATA_BYTES - done);
-        ok = fwrite(block.data(), 1, step, fp) == step;
-        done += uint32_t(step);
-    }
-    return fclose(fp) == 0 && ok;
+        BenchLe16(&block[i], uint32_t(int(2000 * ((i / 4) % 100 < 50 ? 1 : -1))));
+    return BenchWriteWave(path, DATA_BYTES, block);
 }
 
 /* A field of /proc/self/status in bytes (VmRSS, VmHWM). */

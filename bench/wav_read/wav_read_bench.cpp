@@ -1,6 +1,7 @@
 /* Opening and reading a 256 MB 16-bit stereo WAVE file with gains (0.5, 0.7), against fread
  * of the same bytes into a buffer, from a warm page cache, in the same run. */
 
+#include "bench/common/bench_wave.h"
 #include "client/wav/wave_file.h"
 
 #include <glib.h>
@@ -16,43 +17,12 @@
 constexpr uint32_t DATA_BYTES = 256u * 1024 * 1024;
 constexpr int ROUNDS = 7;
 
-static void Le16(guint8 *p, uint32_t v)
-{
-    p[0] = guint8(v);
-    p[1] = guint8(v >> 8);
-}
-
-static void Le32(guint8 *p, uint32_t v)
-{
-    Le16(p, v);
-    Le16(p + 2, v >> 16);
-}
-
 static bool WriteWave(const std::string &path)
 {
-    FILE *fp = fopen(path.c_str(), "wb");
-    if (!fp)
-        return false;
-    guint8 header[44];
-    memcpy(header, "RIFF", 4);
-    Le32(header + 4, 36 + DATA_BYTES);
-    memcpy(header + 8, "WAVEfmt ", 8);
-    Le32(header + 16, 16);
-    Le16(header + 20, 1);
-    Le16(header + 22, 2);
-    Le32(header + 24, 44100);
-    Le32(header + 28, 44100 * 4);
-    Le16(header + 32, 4);
-    Le16(header + 34, 16);
-    memcpy(header + 36, "data", 4);
-    Le32(header + 40, DATA_BYTES);
-    bool ok = fwrite(header, 1, sizeof header, fp) == sizeof header;
     std::vector<guint8> block(1 << 20);
     for (size_t i = 0; i < block.size(); ++i)
         block[i] = guint8(i * 2654435761u >> 13);
-    for (uint32_t done = 0; ok && done < DATA_BYTES; done += uint32_t(block.size()))
-        ok = fwrite(block.data(), 1, block.size(), fp) == block.size();
-    return fclose(fp) == 0 && ok;
+    return BenchWriteWave(path, DATA_BYTES, block);
 }
 
 static double Seconds(std::chrono::steady_clock::time_point since)
