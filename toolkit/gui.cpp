@@ -9,6 +9,18 @@ static gchar **GUIXpmData(GUIXpm xpm)
     return const_cast<gchar **>(xpm);
 }
 
+/* A GtkPixmap widget of `pixmap` and `mask`, or null without a pixmap; the caller's
+ * references to both pass to the widget. */
+static GtkWidget *GUIPixmapWidgetTake(GdkPixmap *pixmap, GdkBitmap *mask)
+{
+    GtkWidget *widget = pixmap ? gtk_pixmap_new(pixmap, mask) : nullptr;
+    if (pixmap)
+        g_object_unref(pixmap);
+    if (mask)
+        g_object_unref(mask);
+    return widget;
+}
+
 /* A shown GtkPixmap from the XPM drawn on the root window, with the normal background of
  * `style` for the transparent colour; null when it cannot be made. The widget holds the only
  * references to pixmap and mask. */
@@ -22,11 +34,8 @@ static GtkWidget *GUIPixmapFromXpm(GUIXpm xpm, GtkStyle *style, int *width, int 
         gdk_pixmap_create_from_xpm_d(root, &mask, &style->bg[GTK_STATE_NORMAL], GUIXpmData(xpm));
     if (!pixmap)
         return nullptr;
-    GtkWidget *widget = gtk_pixmap_new(pixmap, mask);
     gdk_drawable_get_size(pixmap, width, height);
-    g_object_unref(pixmap);
-    if (mask)
-        g_object_unref(mask);
+    GtkWidget *widget = GUIPixmapWidgetTake(pixmap, mask);
     gtk_widget_show(widget);
     return widget;
 }
@@ -53,13 +62,7 @@ static GtkWidget *GUIPixmapBlank(GdkWindow *root)
 {
     static const gchar clear_bits[20 * 3] = {0};
     GdkBitmap *mask = gdk_bitmap_create_from_data(root, clear_bits, 20, 20);
-    GdkPixmap *pixmap = gdk_pixmap_new(root, 20, 20, -1);
-    GtkWidget *widget = pixmap ? gtk_pixmap_new(pixmap, mask) : nullptr;
-    if (pixmap)
-        g_object_unref(pixmap);
-    if (mask)
-        g_object_unref(mask);
-    return widget;
+    return GUIPixmapWidgetTake(gdk_pixmap_new(root, 20, 20, -1), mask);
 }
 
 GtkWidget *GUIPixmapNew(GUIXpm xpm)
@@ -73,12 +76,7 @@ GtkWidget *GUIPixmapNew(GUIXpm xpm)
     GtkStyle *style = gtk_widget_get_default_style();
     GdkPixmap *pixmap = gdk_pixmap_create_from_xpm_d(
         root, &mask, style ? &style->bg[GTK_STATE_NORMAL] : nullptr, GUIXpmData(xpm));
-    GtkWidget *widget = pixmap ? gtk_pixmap_new(pixmap, mask) : nullptr;
-    if (pixmap)
-        g_object_unref(pixmap);
-    if (mask)
-        g_object_unref(mask);
-    return widget;
+    return GUIPixmapWidgetTake(pixmap, mask);
 }
 
 void GUIGetRootPosition(GdkWindow *window, int *x, int *y)
