@@ -1,7 +1,8 @@
 /* Time from starting a sound to its first non-silent sample at the sound server's null sink
  * monitor: SoundClientPlay on an open connection against `paplay` of the same file (command
  * start to first sample), alternating, median of repeated runs. The monitor's own latency is
- * in both figures alike. */
+ * in both figures alike. Measured with the output idle before each start, as it is when
+ * nothing plays, and once more while another (silent) sound keeps it running. */
 
 #include "client/sound_client.h"
 #include "platform/message_box.h"
@@ -78,11 +79,23 @@ void MonitorStop(Monitor *monitor)
     pa_simple_free(monitor->stream);
 }
 
+/* Waits `us` microseconds while running GLib's default main context, as the application's
+ * main loop does between its calls: the output device pauses itself from there once idle. */
+void RunFor(gint64 us)
+{
+    gint64 end = g_get_monotonic_time() + us;
+    while (g_get_monotonic_time() < end) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        g_usleep(1000);
+    }
+}
+
 /* Waits until the sink has been quiet for 200 ms, then arms the monitor. */
 void MonitorArm(Monitor *monitor)
 {
     while (g_get_monotonic_time() - monitor->last_loud < 200000)
-        g_usleep(10000);
+        RunFor(10000);
     monitor->heard = 0;
     monitor->armed = true;
 }
@@ -105,8 +118,8 @@ void Put(std::string &bytes, uint32_t value, int size)
 
 /* One second, 16-bit stereo 44.1 kHz: a 440 Hz tone loud from its first sample, and a quiet
  * last tenth, so that whatever the output still holds of one run when it goes idle is silence
- * and cannot be taken for the start of the next. */
-std::string ToneWav()
+ * and cannot be taken for the start of the next. `amplitude` 0 gives a second of silence. */
+std::string ToneWav(int amplitude)
 {
     const int rate = 44100, frames = 44100;
     std::string bytes = "RIFF";
@@ -123,7 +136,7 @@ std::string ToneWav()
     Put(bytes, frames * 4, 4);
     for (int i = 0; i < frames; i++) {
         int16_t value =
-            i < frames * 9 / 10 ? int16_t(lround(16000 * cos(2 * M_PI * 440 * i / rate))) : 0;
+            i < frames * 9 / 10 ? int16_t(lround(amplitude * cos(2 * M_PI * 440 * i / rate))) : 0;
         Put(bytes, uint16_t(value), 2);
         Put(bytes, uint16_t(value), 2);
     }
@@ -146,7 +159,7 @@ double ClientLatency(Monitor *monitor, SoundConnection *connection, const char *
         SoundEvent event;
         while (SoundClientNextEvent(connection, &event) > 0)
             stopped |= event.type == SoundEventObjectStopped && event.object_stopped.id == id;
-        g_usleep(10000);
+        RunFor(10000);
     }
     SoundClientStop(connection, id);
     return latency;
@@ -182,12 +195,24 @@ void IgnoreMessage(const char *caption, const char *text, void *)
     fprintf(stderr, "message: %s: %s\n", caption, text);
 }
 
-/* Measures one audio mode ("" keeps the mode a new connection starts with); false when a run
+/* Plays `path` (silence) in a loop, so that the output device keeps running; the id or 0. */
+int PlayBusy(SoundConnection *connection, const char *path)
+{
+    SoundPlayValues values = {};
+    values.flags = SoundValueRepeats | SoundValueVolume;
+    values.repeats = -1;
+    values.volume_left = values.volume_right = 1.0;
+    return path ? SoundClientPlay(connection, path, &values) : 0;
+}
+
+/* Measures one audio mode ("" keeps the mode a new connection starts with), with the output
+ * idle between runs or, given `busy`, kept running by that silent sound; false when a run
  * heard nothing. */
-bool MeasureMode(Monitor *monitor, const char *mode, const char *path)
+bool MeasureMode(Monitor *monitor, const char *mode, const char *path, const char *busy)
 {
     SoundConnection *connection = SoundClientOpen("127.0.0.1:9433", 0, 0, nullptr);
-    if (!connection || (*mode && SoundClientSetMode(connection, mode) != 0)) {
+    if (!connection || (*mode && SoundClientSetMode(connection, mode) != 0) ||
+        (busy && !PlayBusy(connection, busy))) {
         fprintf(stderr, "play_latency: cannot open the client in mode \"%s\"\n", mode);
         SoundClientClose(connection);
         return false;
@@ -205,8 +230,11 @@ bool MeasureMode(Monitor *monitor, const char *mode, const char *path)
         return false;
     }
     double ours_median = Median(ours), peer_median = Median(peer);
-    printf("| %-24s | %5d | %10.1f | %10.1f | %5.2f |\n", *mode ? mode : "start (PlayMono11025)",
-           runs, ours_median, peer_median, ours_median / peer_median);
+    std::string name = *mode ? mode : "start (PlayMono11025)";
+    if (busy)
+        name += ", busy";
+    printf("| %-31s | %5d | %10.1f | %10.1f | %5.2f |\n", name.c_str(), runs, ours_median,
+           peer_median, ours_median / peer_median);
     return true;
 }
 
@@ -217,22 +245,26 @@ int main()
     PlatformMessageBoxSetHook(IgnoreMessage, nullptr);
     gchar *dir = g_dir_make_tmp("play_latency-XXXXXX", nullptr);
     std::string path = std::string(dir) + "/tone.wav";
-    std::string wav = ToneWav();
+    std::string quiet = std::string(dir) + "/silence.wav";
+    std::string wav = ToneWav(16000), silence = ToneWav(0);
     Monitor monitor;
     if (!g_file_set_contents(path.c_str(), wav.data(), gssize(wav.size()), nullptr) ||
+        !g_file_set_contents(quiet.c_str(), silence.data(), gssize(silence.size()), nullptr) ||
         !MonitorStart(&monitor)) {
         fprintf(stderr, "play_latency: no temporary file or no sound server monitor\n");
         return 1;
     }
     printf("play_latency: SoundClientPlay vs paplay, 1 s 16-bit stereo 44.1 kHz WAV, "
            "start to first sample at the null sink's monitor (ms, median)\n\n");
-    printf("| %-24s | %5s | %10s | %10s | %5s |\n", "audio mode", "runs", "client", "paplay",
+    printf("| %-31s | %5s | %10s | %10s | %5s |\n", "audio mode", "runs", "client", "paplay",
            "ratio");
-    printf("|--------------------------|-------|------------|------------|-------|\n");
-    bool ok = MeasureMode(&monitor, "", path.c_str()) &&
-              MeasureMode(&monitor, "Play16Stereo44100", path.c_str());
+    printf("|---------------------------------|-------|------------|------------|-------|\n");
+    bool ok = MeasureMode(&monitor, "", path.c_str(), nullptr) &&
+              MeasureMode(&monitor, "Play16Stereo44100", path.c_str(), nullptr) &&
+              MeasureMode(&monitor, "Play16Stereo44100", path.c_str(), quiet.c_str());
     MonitorStop(&monitor);
     g_unlink(path.c_str());
+    g_unlink(quiet.c_str());
     g_rmdir(dir);
     g_free(dir);
     return ok ? 0 : 1;

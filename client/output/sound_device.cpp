@@ -50,8 +50,9 @@ static bool SoundSourcePlaying(ALuint source)
 
 /* ---- Pausing the idle device ---- */
 
-/* What a device may still hold when its latency cannot be asked: OpenAL Soft's default
- * output buffer (3 updates of 1024 frames) at the lowest rate, with room to spare. */
+/* What a device may still hold when its latency cannot be asked: several times OpenAL
+ * Soft's default output buffer (3 updates of about 23 ms). A wait that is too short cuts the
+ * end of the sound off; it never holds it back for the next one. */
 constexpr int SOUND_DRAIN_FALLBACK_MS = 400;
 constexpr int SOUND_DRAIN_MAX_MS = 1000;
 
@@ -425,12 +426,15 @@ HRESULT SoundBufferSetPlay(SoundBufferSet *set, uint32_t priority, uint32_t flag
             return hr;
         SoundBufferSetRewind(set);
     }
-    SoundDeviceResume(set->device);
+    /* Started while the device is still paused, the source is in the first block the
+     * resumed device mixes, rather than behind a block of silence. */
     alSourcei(buffer->source, AL_LOOPING, (flags & DSBPLAY_LOOPING) ? AL_TRUE : AL_FALSE);
     alSourcePlay(buffer->source);
     hr = SoundAlStatus();
     if (hr < 0)
         SoundDeviceIdle(set->device, false);
+    else
+        SoundDeviceResume(set->device);
     return hr;
 }
 
