@@ -317,9 +317,10 @@ TEST_F(SoundClientPlayback, RestartWithoutItsFile)
     SoundPlayValues values = ClientPlayValues(3);
     ASSERT_EQ(SoundClientPlay(connection, wav.c_str(), &values), 1);
     ASSERT_EQ(SoundClientPlay(connection, blip.c_str(), &values), 2);
-    ClientDrainEvents(connection);
+    /* Gone before the first poll, which may already find the short blip at its end. */
     ASSERT_EQ(remove(wav.c_str()), 0);
     ASSERT_EQ(remove(blip.c_str()), 0);
+    ClientDrainEvents(connection);
 
     /* A volume change that cannot rebuild the sound stops the object. */
     SoundPlayValues change = {};
