@@ -7,7 +7,6 @@
 /* After gtest: Xlib defines None and Bool as macros. */
 #include <gdk/gdkx.h>
 #include <X11/Xatom.h>
-#include <X11/Xutil.h>
 
 #include <string>
 #include <vector>
@@ -107,17 +106,10 @@ TEST_F(MainWindowTest, WindowTitleSizeAndWindowManagerHints)
     EXPECT_EQ(motif[1], GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE);
     EXPECT_EQ(motif[2], GDK_DECOR_TITLE | GDK_DECOR_MENU | GDK_DECOR_MINIMIZE);
 
-    XWMHints *hints = XGetWMHints(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window));
-    ASSERT_NE(hints, nullptr);
-    ASSERT_TRUE(hints->flags & IconPixmapHint);
-    Window root;
-    int x, y;
-    unsigned icon_width = 0, icon_height = 0, border, depth;
-    XGetGeometry(GDK_WINDOW_XDISPLAY(window), hints->icon_pixmap, &root, &x, &y, &icon_width,
-                 &icon_height, &border, &depth);
+    unsigned icon_width = 0, icon_height = 0;
+    ASSERT_TRUE(HarnessWMIconSize(window, &icon_width, &icon_height)) << "no icon pixmap";
     EXPECT_EQ(icon_width, 48u);
     EXPECT_EQ(icon_height, 48u);
-    XFree(hints);
     EXPECT_TRUE(HarnessScreenshot(w->toplevel, "main_window.png"));
 }
 

@@ -1,6 +1,7 @@
 #include "tests/harness/harness.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <gdk/gdkx.h>
 #include <pulse/error.h>
 #include <pulse/introspect.h>
@@ -139,6 +140,30 @@ void HarnessPointerTo(GtkWidget *widget, int x, int y)
         oy += widget->allocation.y;
     }
     HarnessPointerToScreen(ox + x, oy + y);
+}
+
+bool HarnessWMIconSize(GdkWindow *window, unsigned *width, unsigned *height, bool *has_mask)
+{
+    *width = *height = 0;
+    if (has_mask)
+        *has_mask = false;
+    if (!window)
+        return false;
+    gdk_flush();
+    XWMHints *hints = XGetWMHints(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window));
+    if (!hints)
+        return false;
+    bool found = hints->flags & IconPixmapHint;
+    if (has_mask)
+        *has_mask = hints->flags & IconMaskHint;
+    Window root;
+    int x, y;
+    unsigned border, depth;
+    if (found)
+        found = XGetGeometry(GDK_WINDOW_XDISPLAY(window), hints->icon_pixmap, &root, &x, &y,
+                             width, height, &border, &depth);
+    XFree(hints);
+    return found;
 }
 
 std::string HarnessText(GtkWidget *widget)

@@ -37,6 +37,11 @@ bool HarnessClickCentre(GtkWidget *widget);
 void HarnessPointerTo(GtkWidget *widget, int x, int y);
 void HarnessPointerToScreen(int x, int y);
 
+/* The size of the icon pixmap in the window's WM hints; false when the hints name no icon
+ * pixmap. `has_mask` (may be null) tells whether they name a mask too. */
+bool HarnessWMIconSize(GdkWindow *window, unsigned *width, unsigned *height,
+                       bool *has_mask = nullptr);
+
 /* The text of a GtkLabel or GtkEntry ("" for anything else). */
 std::string HarnessText(GtkWidget *widget);
 

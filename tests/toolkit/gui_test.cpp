@@ -5,7 +5,6 @@
 
 /* After gtest: Xlib defines None and Bool as macros. */
 #include <gdk/gdkx.h>
-#include <X11/Xutil.h>
 
 #include <string>
 
@@ -319,19 +318,12 @@ TEST_F(GUITest, WindowManagerIconIsSetOnTheWindow)
     /* GDK writes the hints when the window is mapped. */
     gtk_widget_show(window);
     ASSERT_TRUE(HarnessRunUntil([&] { return gtk_widget_get_mapped(window); }, 2000));
-    gdk_flush();
-    XWMHints *hints = XGetWMHints(GDK_WINDOW_XDISPLAY(gdk_window), GDK_WINDOW_XID(gdk_window));
-    ASSERT_NE(hints, nullptr);
-    EXPECT_TRUE(hints->flags & IconPixmapHint);
-    EXPECT_TRUE(hints->flags & IconMaskHint);
-    Window root;
-    int x, y;
-    unsigned width = 0, height = 0, border, depth;
-    XGetGeometry(GDK_WINDOW_XDISPLAY(gdk_window), hints->icon_pixmap, &root, &x, &y, &width,
-                 &height, &border, &depth);
+    unsigned width = 0, height = 0;
+    bool has_mask = false;
+    EXPECT_TRUE(HarnessWMIconSize(gdk_window, &width, &height, &has_mask)) << "no icon pixmap";
+    EXPECT_TRUE(has_mask);
     EXPECT_EQ(width, 14u);
     EXPECT_EQ(height, 14u);
-    XFree(hints);
     gtk_widget_destroy(window);
 }
 
