@@ -1,6 +1,7 @@
 #include "client/music/music_player.h"
 
 #include "client/music/midi_file.h"
+#include "client/music/music_log.h"
 #include "client/music/pulse_probe.h"
 #include "platform/message_box.h"
 
@@ -9,6 +10,7 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -21,14 +23,31 @@ struct MusicLoader {
     gchar *directory;
 };
 
+/* One run of the synthesiser's audio output. Its driver's thread renders the synthesiser
+ * until the run is halted and silence after that, so once halted and out of the render the
+ * run no longer touches the synthesiser, and its driver can be deleted on a thread of its
+ * own. The record is freed by the last of the player and that thread to let it go. */
+struct MusicOutput {
+    fluid_audio_driver_t *driver;
+    fluid_synth_t *synth;
+    std::atomic<int> halted;
+    std::atomic<int> rendering;
+    std::atomic<int> thread_ended; /* the driver's thread has ended */
+    std::atomic<int> refs;
+    GMutex lock;
+    GCond deleted_cond;
+    bool deleted; /* under lock */
+};
+
 /* The performance is the settings with the synthesiser; the segment is a FluidSynth player
- * holding one file. The audio driver exists only while a segment plays. */
+ * holding one file. The audio output exists only while a segment plays. */
 struct MusicPlayer {
     fluid_settings_t *settings;
     fluid_synth_t *synth;
-    fluid_audio_driver_t *driver;
+    MusicOutput *output;
     MusicLoader *loader;
     fluid_player_t *segment;
+    gint64 events_done_at; /* when every event of the segment was first seen played, or 0 */
 };
 
 namespace {
@@ -38,6 +57,11 @@ constexpr const char *kSoundFontNames[] = {"default-GM.sf2", "FluidR3_GM.sf2", "
 constexpr gulong kPlayWaitStepUs = 100 * 1000;
 constexpr int kPlayWaitSteps = 20;
 constexpr off_t kMidiFileMaxSize = 16 * 1024 * 1024;
+/* A note still held when every event has played rings this long at most. */
+constexpr gint64 kHeldNoteReleaseUs = 1000 * 1000;
+/* How long a stop waits for the sound server to close the output before leaving that to a
+ * thread of its own. */
+constexpr gint64 kOutputCloseWaitUs = 250 * 1000;
 
 gchar *sound_font_dir = nullptr;
 
@@ -60,11 +84,92 @@ bool MusicPlayerLoadSoundFont(MusicPlayer *player)
     return false;
 }
 
+/* Notes, on the driver's thread, when that thread ends: a driver whose thread ended while
+ * its run was not halted lost its output (the sound server went away, for instance). */
+struct MusicOutputThreadWatch {
+    MusicOutput *output = nullptr;
+    ~MusicOutputThreadWatch()
+    {
+        if (output)
+            output->thread_ended.store(1);
+    }
+};
+
+thread_local MusicOutputThreadWatch output_thread_watch;
+
+int MusicOutputRender(void *data, int length, int nfx, float **fx, int nout, float **out)
+{
+    auto *output = static_cast<MusicOutput *>(data);
+    output_thread_watch.output = output;
+    output->rendering.store(1);
+    int result = FLUID_OK;
+    if (!output->halted.load())
+        result = fluid_synth_process(output->synth, length, nfx, fx, nout, out);
+    else
+        for (int i = 0; i < nout; i++)
+            memset(out[i], 0, sizeof(float) * gsize(length));
+    output->rendering.store(0);
+    return result;
+}
+
+void MusicOutputUnref(MusicOutput *output)
+{
+    if (output->refs.fetch_sub(1) != 1)
+        return;
+    g_mutex_clear(&output->lock);
+    g_cond_clear(&output->deleted_cond);
+    delete output;
+}
+
+gpointer MusicOutputDeleteDriver(gpointer data)
+{
+    auto *output = static_cast<MusicOutput *>(data);
+    delete_fluid_audio_driver(output->driver);
+    g_mutex_lock(&output->lock);
+    output->deleted = true;
+    g_cond_signal(&output->deleted_cond);
+    g_mutex_unlock(&output->lock);
+    MusicOutputUnref(output);
+    return nullptr;
+}
+
+/* Deletes the halted run's driver on a thread of its own and waits a moment for it: a sound
+ * server that does not answer holds that thread, never the caller. */
+void MusicOutputClose(MusicOutput *output)
+{
+    output->refs.store(2);
+    GThread *thread = g_thread_try_new("brelvo-music-close", MusicOutputDeleteDriver, output,
+                                       nullptr);
+    if (!thread) {
+        MusicOutputDeleteDriver(output);
+        MusicOutputUnref(output);
+        return;
+    }
+    g_thread_unref(thread);
+    gint64 deadline = g_get_monotonic_time() + kOutputCloseWaitUs;
+    g_mutex_lock(&output->lock);
+    while (!output->deleted && g_cond_wait_until(&output->deleted_cond, &output->lock, deadline))
+        ;
+    g_mutex_unlock(&output->lock);
+    MusicOutputUnref(output);
+}
+
 bool MusicPlayerStartDriver(MusicPlayer *player)
 {
-    if (!player->driver)
-        player->driver = new_fluid_audio_driver(player->settings, player->synth);
-    return player->driver != nullptr;
+    if (player->output)
+        return true;
+    auto *output = new MusicOutput();
+    output->synth = player->synth;
+    g_mutex_init(&output->lock);
+    g_cond_init(&output->deleted_cond);
+    output->refs.store(1);
+    output->driver = new_fluid_audio_driver2(player->settings, MusicOutputRender, output);
+    if (!output->driver) {
+        MusicOutputUnref(output);
+        return false;
+    }
+    player->output = output;
+    return true;
 }
 
 /* Proves that output works with FluidSynth's pulseaudio driver when a Pulse server answers,
@@ -83,31 +188,60 @@ bool MusicPlayerChooseDriver(MusicPlayer *player)
     return MusicPlayerStartDriver(player);
 }
 
-/* Joins the driver's rendering thread, after which the player may be deleted. */
+/* Takes the synthesiser from the output and closes the output. The render in progress, if
+ * any, is waited for; it renders one short block. */
 void MusicPlayerStopDriver(MusicPlayer *player)
 {
-    if (player->driver)
-        delete_fluid_audio_driver(player->driver);
-    player->driver = nullptr;
+    MusicOutput *output = player->output;
+    if (!output)
+        return;
+    player->output = nullptr;
+    output->halted.store(1);
+    while (output->rendering.load())
+        g_usleep(200);
+    MusicOutputClose(output);
 }
 
-/* Halts the segment, cuts every voice at once and closes the audio output. */
+/* Cuts every voice. No output renders the synthesiser any more, so two short blocks rendered
+ * here apply the cut at once and nothing of it is left for the next segment's start. */
+void MusicPlayerSilence(MusicPlayer *player)
+{
+    float scratch[2][64];
+    float *channels[2] = {scratch[0], scratch[1]};
+    for (int block = 0; block < 2; block++) {
+        fluid_synth_all_sounds_off(player->synth, -1);
+        memset(scratch, 0, sizeof scratch);
+        fluid_synth_process(player->synth, 64, 0, nullptr, 2, channels);
+    }
+}
+
+/* Halts the segment, closes the audio output and cuts every voice. */
 int MusicPlayerHalt(MusicPlayer *player)
 {
     int result = fluid_player_stop(player->segment);
-    fluid_synth_all_sounds_off(player->synth, -1);
     MusicPlayerStopDriver(player);
+    MusicPlayerSilence(player);
+    MusicLogFlush();
     return result;
 }
 
-/* FluidSynth's player reports the end two seconds after the last voice has faded out; the
- * segment has ended as soon as every event is played and no voice sounds. The total is 0
- * until the player has read the file on the rendering thread. */
+/* FluidSynth's player reports the end two seconds after the last voice has faded out, and
+ * never while a note is held; the segment has ended once every event is played and either no
+ * voice sounds or a short release time has passed. The total is 0 until the player has read
+ * the file on the rendering thread. */
 bool MusicPlayerSegmentHasEnded(MusicPlayer *player)
 {
     int total = fluid_player_get_total_ticks(player->segment);
-    return total > 0 && fluid_player_get_current_tick(player->segment) >= total &&
-           fluid_synth_get_active_voice_count(player->synth) == 0;
+    if (total <= 0 || fluid_player_get_current_tick(player->segment) < total) {
+        player->events_done_at = 0;
+        return false;
+    }
+    if (fluid_synth_get_active_voice_count(player->synth) == 0)
+        return true;
+    gint64 now = g_get_monotonic_time();
+    if (!player->events_done_at)
+        player->events_done_at = now;
+    return now - player->events_done_at >= kHeldNoteReleaseUs;
 }
 
 /* The folder is the path up to its last '/', else its last '\\', else the whole path; the
@@ -166,21 +300,26 @@ guint8 *MusicLoaderReadFile(const char *path, gsize *size)
 }
 
 /* Finds `name` in the search folder, checks that it is a standard MIDI file and makes a
- * player holding it. The player is stored as the segment as soon as it exists. Returns
- * 0, or the message of the step that failed. */
+ * player holding its tidy copy. The player is stored as the segment as soon as it exists.
+ * Returns 0, or the message of the step that failed: a file the synthesiser would refuse
+ * fails where the file is handed to it. */
 const char *MusicLoaderGetSegment(MusicPlayer *player, const char *name)
 {
     gchar *path = g_build_filename(player->loader->directory, name, nullptr);
-    gsize size = 0;
+    gsize size = 0, tidy_size = 0;
     guint8 *data = MusicLoaderReadFile(path, &size);
     g_free(path);
-    const char *failure = nullptr;
-    if (!data || !MidiFileIsStandard(data, size) ||
-        !(player->segment = new_fluid_player(player->synth)))
-        failure = "LoadMIDI: Get object failed";
-    else if (fluid_player_add_mem(player->segment, data, size) != FLUID_OK)
-        failure = "LoadMIDI: SetParam (MIDI file) failed";
+    guint8 *tidy = nullptr;
+    MidiFileVerdict verdict = data ? MidiFileTidy(data, size, &tidy, &tidy_size)
+                                   : MidiFileNotStandard;
     g_free(data);
+    const char *failure = nullptr;
+    if (verdict == MidiFileNotStandard || !(player->segment = new_fluid_player(player->synth)))
+        failure = "LoadMIDI: Get object failed";
+    else if (verdict == MidiFileUnplayable ||
+             fluid_player_add_mem(player->segment, tidy, tidy_size) != FLUID_OK)
+        failure = "LoadMIDI: SetParam (MIDI file) failed";
+    g_free(tidy);
     return failure;
 }
 
@@ -195,6 +334,7 @@ void MusicPlayerSetSoundFontDir(const char *dir)
 MusicPlayer *MusicPlayerCreate(GdkWindow *window)
 {
     (void)window;
+    MusicLogRoute();
     MusicPlayer *player = g_new0(MusicPlayer, 1);
     if (!(player->settings = new_fluid_settings()) ||
         !(player->synth = new_fluid_synth(player->settings))) {
@@ -259,6 +399,7 @@ void MusicPlayerPlay(MusicPlayer *player)
 {
     if (!player || !player->synth || !player->segment)
         return;
+    player->events_done_at = 0;
     if (!MusicPlayerStartDriver(player) || fluid_player_play(player->segment) != FLUID_OK) {
         MusicPlayerHalt(player);
         MusicPlayerMessage("PlaySegment failed");
@@ -281,6 +422,11 @@ bool DMUtilIsPlaying(MusicPlayer *player)
         return false;
     return fluid_player_get_status(player->segment) == FLUID_PLAYER_PLAYING &&
            !MusicPlayerSegmentHasEnded(player);
+}
+
+bool MusicPlayerOutputLost(MusicPlayer *player)
+{
+    return player && player->output && player->output->thread_ended.load();
 }
 
 void MusicPlayerStop(MusicPlayer *player)
