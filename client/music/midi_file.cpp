@@ -228,8 +228,7 @@ MidiFileVerdict MidiFileTidy(const guint8 *data, gsize size, guint8 **out, gsize
         MidiFileScan(data, size, kChunkHeader + header_length, declared, tracks);
     if (verdict != MidiFileNotStandard && tracks->len == 0)
         verdict = MidiFileNotStandard;
-    if (verdict == MidiFilePlayable &&
-        ((data[12] & 0x80) || int(tracks->len) > kMidiFileMaxTracks))
+    if (verdict == MidiFilePlayable && ((data[12] & 0x80) || int(tracks->len) > kMidiFileMaxTracks))
         verdict = MidiFileUnplayable;
     if (verdict == MidiFilePlayable)
         *out = MidiFileCopy(data, tracks, out_size);

@@ -138,8 +138,8 @@ gpointer MusicOutputDeleteDriver(gpointer data)
 void MusicOutputClose(MusicOutput *output)
 {
     output->refs.store(2);
-    GThread *thread = g_thread_try_new("brelvo-music-close", MusicOutputDeleteDriver, output,
-                                       nullptr);
+    GThread *thread =
+        g_thread_try_new("brelvo-music-close", MusicOutputDeleteDriver, output, nullptr);
     if (!thread) {
         MusicOutputDeleteDriver(output);
         MusicOutputUnref(output);
@@ -310,8 +310,8 @@ const char *MusicLoaderGetSegment(MusicPlayer *player, const char *name)
     guint8 *data = MusicLoaderReadFile(path, &size);
     g_free(path);
     guint8 *tidy = nullptr;
-    MidiFileVerdict verdict = data ? MidiFileTidy(data, size, &tidy, &tidy_size)
-                                   : MidiFileNotStandard;
+    MidiFileVerdict verdict =
+        data ? MidiFileTidy(data, size, &tidy, &tidy_size) : MidiFileNotStandard;
     g_free(data);
     const char *failure = nullptr;
     if (verdict == MidiFileNotStandard || !(player->segment = new_fluid_player(player->synth)))

@@ -484,15 +484,15 @@ TEST_F(MusicPlayerTest, QuirkyFilesPlayTheirWholeTracks)
     } cases[] = {
         {"bytes after the last track", with(MidiHeader(0, 1, 480), {track(sound), Random(3, 64)})},
         {"an alien chunk between tracks",
-         with(MidiHeader(1, 2, 480), {track(quiet), {'X', 'F', 'I', 'H', 0, 0, 0, 3, 1, 2, 3},
-                                      track(sound)})},
+         with(MidiHeader(1, 2, 480),
+              {track(quiet), {'X', 'F', 'I', 'H', 0, 0, 0, 3, 1, 2, 3}, track(sound)})},
         {"a header of 8 bytes", with(long_header, {track(sound)})},
         {"more tracks declared than present", with(MidiHeader(1, 4, 480), {track(sound)})},
         {"a last track cut short",
          with(MidiHeader(1, 2, 480), {track(sound), {'M', 'T', 'r', 'k', 0, 0, 0x10, 0, 0x00}})},
         {"a chunk id above 0x7f after the tracks",
-         with(MidiHeader(1, 3, 480), {track(quiet), track(sound), {0xff, 0xfe, 0xfd, 0xfc, 0, 0,
-                                                                    0, 0}, track(quiet)})},
+         with(MidiHeader(1, 3, 480),
+              {track(quiet), track(sound), {0xff, 0xfe, 0xfd, 0xfc, 0, 0, 0, 0}, track(quiet)})},
     };
     for (const auto &c : cases) {
         messages.clear();
