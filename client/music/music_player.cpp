@@ -112,6 +112,17 @@ int MusicOutputRender(void *data, int length, int nfx, float **fx, int nout, flo
     return result;
 }
 
+/* The segment's events come through here, so a halted run drops the rest of its block at
+ * once: a file of many notes at one instant would otherwise keep the render in progress, and
+ * the stop that waits for it, busy for a long time. */
+int MusicOutputDispatch(void *data, fluid_midi_event_t *event)
+{
+    auto *output = static_cast<MusicOutput *>(data);
+    if (output->halted.load())
+        return FLUID_OK;
+    return fluid_synth_handle_midi_event(output->synth, event);
+}
+
 void MusicOutputUnref(MusicOutput *output)
 {
     if (output->refs.fetch_sub(1) != 1)
@@ -202,8 +213,20 @@ void MusicPlayerStopDriver(MusicPlayer *player)
     MusicOutputClose(output);
 }
 
-/* Cuts every voice. No output renders the synthesiser any more, so two short blocks rendered
- * here apply the cut at once and nothing of it is left for the next segment's start. */
+/* Halts the segment, closes the audio output and cuts every voice; the cut takes effect when
+ * the synthesiser renders next. */
+int MusicPlayerHalt(MusicPlayer *player)
+{
+    int result = fluid_player_stop(player->segment);
+    MusicPlayerStopDriver(player);
+    fluid_synth_all_sounds_off(player->synth, -1);
+    MusicLogFlush();
+    return result;
+}
+
+/* Applies the cut of every voice at once, so nothing of it is left for the next segment's
+ * start. No output renders the synthesiser now and no segment is loaded (rendering would
+ * play its rest), so two short blocks rendered here do it. */
 void MusicPlayerSilence(MusicPlayer *player)
 {
     float scratch[2][64];
@@ -213,16 +236,6 @@ void MusicPlayerSilence(MusicPlayer *player)
         memset(scratch, 0, sizeof scratch);
         fluid_synth_process(player->synth, 64, 0, nullptr, 2, channels);
     }
-}
-
-/* Halts the segment, closes the audio output and cuts every voice. */
-int MusicPlayerHalt(MusicPlayer *player)
-{
-    int result = fluid_player_stop(player->segment);
-    MusicPlayerStopDriver(player);
-    MusicPlayerSilence(player);
-    MusicLogFlush();
-    return result;
 }
 
 /* FluidSynth's player reports the end two seconds after the last voice has faded out, and
@@ -400,7 +413,10 @@ void MusicPlayerPlay(MusicPlayer *player)
     if (!player || !player->synth || !player->segment)
         return;
     player->events_done_at = 0;
-    if (!MusicPlayerStartDriver(player) || fluid_player_play(player->segment) != FLUID_OK) {
+    bool started = MusicPlayerStartDriver(player);
+    if (started)
+        fluid_player_set_playback_callback(player->segment, MusicOutputDispatch, player->output);
+    if (!started || fluid_player_play(player->segment) != FLUID_OK) {
         MusicPlayerHalt(player);
         MusicPlayerMessage("PlaySegment failed");
         return;
@@ -444,4 +460,5 @@ void MusicPlayerUnload(MusicPlayer *player)
     MusicPlayerHalt(player);
     delete_fluid_player(player->segment);
     player->segment = nullptr;
+    MusicPlayerSilence(player);
 }
