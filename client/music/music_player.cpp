@@ -48,6 +48,7 @@ struct MusicPlayer {
     MusicLoader *loader;
     fluid_player_t *segment;
     gint64 events_done_at; /* when every event of the segment was first seen played, or 0 */
+    GThread *unloading;    /* deletes the last segment; the synthesiser waits for it */
 };
 
 namespace {
@@ -225,8 +226,8 @@ int MusicPlayerHalt(MusicPlayer *player)
 }
 
 /* Applies the cut of every voice at once, so nothing of it is left for the next segment's
- * start. No output renders the synthesiser now and no segment is loaded (rendering would
- * play its rest), so two short blocks rendered here do it. */
+ * start. No output renders the synthesiser and no segment is loaded (rendering would play its
+ * rest), so two short blocks rendered here do it. */
 void MusicPlayerSilence(MusicPlayer *player)
 {
     float scratch[2][64];
@@ -236,6 +237,33 @@ void MusicPlayerSilence(MusicPlayer *player)
         memset(scratch, 0, sizeof scratch);
         fluid_synth_process(player->synth, 64, 0, nullptr, 2, channels);
     }
+}
+
+gpointer MusicPlayerDeleteSegment(gpointer data)
+{
+    delete_fluid_player(static_cast<fluid_player_t *>(data));
+    return nullptr;
+}
+
+/* Deleting a segment frees every event of it, which takes a while for a big file, so it is
+ * done on a thread of its own; nothing touches the synthesiser until it is done. */
+void MusicPlayerDropSegment(MusicPlayer *player)
+{
+    fluid_player_t *segment = player->segment;
+    player->segment = nullptr;
+    player->unloading =
+        g_thread_try_new("brelvo-music-unload", MusicPlayerDeleteSegment, segment, nullptr);
+    if (!player->unloading)
+        MusicPlayerDeleteSegment(segment);
+}
+
+/* Waits for the last segment's deletion, then applies the cut of its voices. */
+void MusicPlayerSettle(MusicPlayer *player)
+{
+    if (player->unloading)
+        g_thread_join(player->unloading);
+    player->unloading = nullptr;
+    MusicPlayerSilence(player);
 }
 
 /* FluidSynth's player reports the end two seconds after the last voice has faded out, and
@@ -376,6 +404,8 @@ void MusicPlayerDestroy(MusicPlayer *player)
         return;
     MusicPlayerUnload(player);
     MusicPlayerStopDriver(player);
+    if (player->synth)
+        MusicPlayerSettle(player);
     if (player->loader)
         g_free(player->loader->directory);
     g_free(player->loader);
@@ -391,6 +421,7 @@ int LoadMIDI(MusicPlayer *player, const char *path)
     if (!player || !path || !player->synth || !player->loader)
         return -1;
     MusicPlayerUnload(player);
+    MusicPlayerSettle(player);
     gchar *directory, *name;
     MusicPlayerSplitPath(path, &directory, &name);
     const char *failure = nullptr;
@@ -458,7 +489,5 @@ void MusicPlayerUnload(MusicPlayer *player)
     if (!player || !player->synth || !player->segment)
         return;
     MusicPlayerHalt(player);
-    delete_fluid_player(player->segment);
-    player->segment = nullptr;
-    MusicPlayerSilence(player);
+    MusicPlayerDropSegment(player);
 }

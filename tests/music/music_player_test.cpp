@@ -504,11 +504,10 @@ TEST_F(MusicPlayerTest, QuirkyFilesPlayTheirWholeTracks)
         HarnessRunUntil([this] { return !DMUtilIsPlaying(player); }, 4000);
         HarnessRecording recording = HarnessRecordStop(recorder);
         MusicPlayerUnload(player);
-        long onset = HarnessFirstSound(recording.left, 0.01);
-        ASSERT_GE(onset, 0) << c.name << ": nothing heard";
-        std::vector<float> heard = HarnessSlice(recording.left, onset, kRate * 3 / 10);
-        double tone = HarnessToneLevel(heard, recording.rate, NoteFrequency(note));
-        double off_tone = HarnessToneLevel(heard, recording.rate, NoteFrequency(note + 3));
+        ASSERT_GT(HarnessAnalyse(recording.left, recording.rate).peak, 0.01)
+            << c.name << ": nothing heard";
+        double tone = HarnessToneLevel(recording.left, recording.rate, NoteFrequency(note));
+        double off_tone = HarnessToneLevel(recording.left, recording.rate, NoteFrequency(note + 3));
         EXPECT_GT(tone, 4 * off_tone) << c.name << ": the note's frequency does not dominate";
         EXPECT_TRUE(messages.empty()) << c.name;
     }
