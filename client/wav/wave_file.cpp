@@ -347,9 +347,9 @@ static HRESULT WaveReadRiffData(WaveFile *wave, guint8 *out, uint32_t count)
     return hr;
 }
 
-/* Decodes the whole frames of `count` bytes into `out`, scaling each piece while it is still
- * in the cache; `*read` gets the bytes decoded. A destination that is not aligned for the
- * samples gets them through an aligned block. */
+/* Decodes the whole frames of `count` bytes into `out`; `*read` gets the bytes decoded. With
+ * gains, or for a destination not aligned for the samples, the frames pass through a small
+ * block that is scaled (or copied) into `out`, as the RIFF data do. */
 static HRESULT WaveReadDecoded(WaveFile *wave, guint8 *out, uint32_t count, uint32_t *read)
 {
     size_t frame = WaveDecoderFrameBytes(wave->decoder);
@@ -359,23 +359,24 @@ static HRESULT WaveReadDecoded(WaveFile *wave, guint8 *out, uint32_t count, uint
         piece = frames;
     WaveGainPlan plan;
     bool scale = WaveGainPlanMake(wave, &plan);
-    guint8 *bounce = nullptr;
-    if (piece && reinterpret_cast<uintptr_t>(out) % sizeof(float) != 0 &&
-        !(bounce = static_cast<guint8 *>(g_try_malloc(piece * frame))))
+    guint8 *block = nullptr;
+    bool aligned = reinterpret_cast<uintptr_t>(out) % sizeof(float) == 0;
+    if (piece && (scale || !aligned) &&
+        !(block = static_cast<guint8 *>(g_try_malloc(piece * frame))))
         return E_OUTOFMEMORY;
     while (done < frames) {
         size_t want = frames - done < piece ? frames - done : piece;
         guint8 *target = out + done * frame;
-        size_t got = WaveDecoderRead(wave->decoder, bounce ? bounce : target, want);
+        size_t got = WaveDecoderRead(wave->decoder, block ? block : target, want);
         if (got == 0)
             break;
-        if (bounce)
-            memcpy(target, bounce, got * frame);
         if (scale)
-            WaveGainApply(&plan, target, got * frame);
+            WaveGainScale(&plan, block, target, got * frame);
+        else if (block)
+            memcpy(target, block, got * frame);
         done += got;
     }
-    g_free(bounce);
+    g_free(block);
     *read = uint32_t(done * frame);
     return S_OK;
 }

@@ -287,11 +287,6 @@ static void ScaleEachSample(const WaveGainPlan *plan, guint8 *data, size_t sampl
     }
 }
 
-void WaveGainApply(const WaveGainPlan *plan, guint8 *data, size_t length)
-{
-    WaveGainScale(plan, data, data, length);
-}
-
 void WaveGainScale(const WaveGainPlan *plan, const guint8 *in, guint8 *out, size_t length)
 {
     if (!plan || !in || !out || plan->sample_bytes < 1)
