@@ -120,7 +120,9 @@ services_start()
   fi
   export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
   export BRELVO_TEST_SINK=brelvo_null
-  pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disallow-exit \
+  # Without DISPLAY it cannot start a session bus of its own through X11 (dbus-launch), which
+  # would outlive the test.
+  env -u DISPLAY pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disallow-exit \
     -L "module-native-protocol-unix auth-anonymous=1" \
     -L "module-null-sink sink_name=$BRELVO_TEST_SINK rate=44100 channels=2" \
     >"$services_dir/pulse.log" 2>&1 &
