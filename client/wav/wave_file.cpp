@@ -279,46 +279,49 @@ static WaveStream *WaveOpenCopy(const void *data, size_t size)
     return stream;
 }
 
-HRESULT WaveFileOpen(WaveFile *wave, const char *path)
+/* How an open stream is read: by the RIFF reader or by libsndfile. */
+typedef HRESULT (*WaveReadStream)(WaveFile *wave, WaveStream *stream);
+
+static HRESULT WaveOpenPathWith(WaveFile *wave, const char *path, WaveReadStream read)
 {
     if (!wave || !path)
         return E_INVALIDARG;
     WaveReset(wave);
     WaveStream *stream = WaveOpenPath(path);
-    return stream ? WaveOpenStream(wave, stream) : E_FAIL;
+    return stream ? read(wave, stream) : E_FAIL;
+}
+
+static HRESULT WaveOpenMemoryWith(WaveFile *wave, const void *data, size_t size,
+                                  WaveReadStream read)
+{
+    if (!wave)
+        return E_INVALIDARG;
+    WaveReset(wave);
+    if (size == 0)
+        return E_FAIL;
+    if (!data)
+        return E_INVALIDARG;
+    return read(wave, WaveOpenCopy(data, size));
+}
+
+HRESULT WaveFileOpen(WaveFile *wave, const char *path)
+{
+    return WaveOpenPathWith(wave, path, WaveOpenStream);
 }
 
 HRESULT WaveFileOpenMemory(WaveFile *wave, const void *data, size_t size)
 {
-    if (!wave)
-        return E_INVALIDARG;
-    WaveReset(wave);
-    if (size == 0)
-        return E_FAIL;
-    if (!data)
-        return E_INVALIDARG;
-    return WaveOpenStream(wave, WaveOpenCopy(data, size));
+    return WaveOpenMemoryWith(wave, data, size, WaveOpenStream);
 }
 
 HRESULT WaveFileOpenDecoded(WaveFile *wave, const char *path)
 {
-    if (!wave || !path)
-        return E_INVALIDARG;
-    WaveReset(wave);
-    WaveStream *stream = WaveOpenPath(path);
-    return stream ? WaveOpenStreamDecoded(wave, stream) : E_FAIL;
+    return WaveOpenPathWith(wave, path, WaveOpenStreamDecoded);
 }
 
 HRESULT WaveFileOpenMemoryDecoded(WaveFile *wave, const void *data, size_t size)
 {
-    if (!wave)
-        return E_INVALIDARG;
-    WaveReset(wave);
-    if (size == 0)
-        return E_FAIL;
-    if (!data)
-        return E_INVALIDARG;
-    return WaveOpenStreamDecoded(wave, WaveOpenCopy(data, size));
+    return WaveOpenMemoryWith(wave, data, size, WaveOpenStreamDecoded);
 }
 
 /* Reads `count` bytes of the RIFF data chunk into `out`; with gains they pass through a small
