@@ -239,9 +239,10 @@ static HRESULT WaveOpenStreamDecoded(WaveFile *wave, WaveStream *stream)
     wave->decoder = WaveDecoderOpen(stream);
     auto *format = g_try_new0(WaveFormatEx, 1);
     if (!wave->decoder || !format) {
+        HRESULT hr = wave->decoder ? E_OUTOFMEMORY : E_FAIL;
         g_free(format);
         WaveFileClose(wave);
-        return wave->decoder ? E_OUTOFMEMORY : E_FAIL;
+        return hr;
     }
     WaveDecoderFormat(wave->decoder, format);
     wave->format = format;

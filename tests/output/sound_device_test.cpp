@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <utility>
@@ -294,6 +295,12 @@ std::vector<FormatCase> PlayableFormats()
         alaw.push_back(EncodeAlaw(s));
     }
     const int adpcm_block = 512;
+    Bytes doubles;
+    for (double s : tone) {
+        uint64_t bits;
+        memcpy(&bits, &s, sizeof bits);
+        BytesAppend(doubles, Cat({Le32(uint32_t(bits)), Le32(uint32_t(bits >> 32))}));
+    }
     return {
         {"8-bit mono", PcmWave(1, RATE, 8, EncodePcm(tone, 1, 8))},
         {"8-bit stereo", PcmWave(2, RATE, 8, EncodePcm(tone, 2, 8))},
@@ -310,6 +317,9 @@ std::vector<FormatCase> PlayableFormats()
         {"extensible float", WaveOf(FmtExtensible(3, 1, RATE, 32), EncodePcm(tone, 1, 32, true))},
         {"mu-law", WaveOf(FmtEx(7, 1, RATE, 8, 1, {}), mulaw)},
         {"a-law", WaveOf(FmtEx(6, 1, RATE, 8, 1, {}), alaw)},
+        /* Refused by the device as they stand, played through libsndfile's decoding. */
+        {"mu-law with a 16-byte fmt", WaveOf(FmtFields(7, 1, RATE, 8), mulaw)},
+        {"64-bit float", WaveOf(FmtEx(3, 1, RATE, 64, 8, {}), doubles)},
         {"IMA ADPCM", WaveOf(FmtEx(0x11, 1, RATE, 4, adpcm_block, Le16((adpcm_block - 4) * 2 + 1)),
                              EncodeImaAdpcm(tone16, adpcm_block))},
         {"MS ADPCM", WaveOf(FmtEx(2, 1, RATE, 4, adpcm_block, MsAdpcmExtra(adpcm_block)),
