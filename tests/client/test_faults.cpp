@@ -31,8 +31,8 @@ double Seconds(gint64 since)
     return double(g_get_monotonic_time() - since) / 1e6;
 }
 
-/* A message box as the real one behaves: it runs a nested main loop for 400 ms, and the
- * main window's 200 ms poll fires inside it and drains the connection's events. */
+/* The main window's 200 ms poll: it drains the connection's events whenever the main loop
+ * runs, the nested loops of message boxes included (each box stays open 400 ms). */
 struct NestedBox {
     SoundConnection *connection = nullptr;
     std::vector<std::string> texts;
@@ -50,22 +50,9 @@ gboolean NestedBoxPoll(gpointer data)
     return G_SOURCE_CONTINUE;
 }
 
-gboolean NestedBoxQuit(gpointer data)
-{
-    g_main_loop_quit(static_cast<GMainLoop *>(data));
-    return G_SOURCE_REMOVE;
-}
-
 void NestedBoxShow(const char *caption, const char *text, void *data)
 {
-    auto *box = static_cast<NestedBox *>(data);
-    box->texts.push_back(std::string(caption) + ": " + text);
-    GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
-    guint poll = g_timeout_add(200, NestedBoxPoll, box);
-    g_timeout_add(400, NestedBoxQuit, loop);
-    g_main_loop_run(loop);
-    g_source_remove(poll);
-    g_main_loop_unref(loop);
+    static_cast<NestedBox *>(data)->texts.push_back(std::string(caption) + ": " + text);
 }
 
 void Append32(Bytes &bytes, uint32_t value)
@@ -90,9 +77,16 @@ class SoundClientFaults : public ClientTest {
         ClientTest::SetUp();
         box.connection = connection;
     }
+    void TearDown() override
+    {
+        if (poll)
+            g_source_remove(poll);
+        ClientTest::TearDown();
+    }
     void UseNestedBoxes()
     {
-        PlatformMessageBoxSetHook(NestedBoxShow, &box);
+        PlatformMessageBoxSetLoopHook(NestedBoxShow, &box, 400);
+        poll = g_timeout_add(200, NestedBoxPoll, &box);
     }
     bool Empty(SoundConnection *c)
     {
@@ -103,6 +97,7 @@ class SoundClientFaults : public ClientTest {
     }
 
     NestedBox box;
+    guint poll = 0;
 };
 
 TEST_F(SoundClientFaults, FailingMidiStartWithThePollInsideTheBox)
@@ -127,8 +122,9 @@ TEST_F(SoundClientFaults, FailingMidiStartWithThePollInsideTheBox)
         ASSERT_EQ(other, other_playing ? 1 : 0);
         ClientDrainEvents(connection);
         for (const auto &c : cases) {
-            box = NestedBox();
-            box.connection = connection;
+            box.texts.clear();
+            box.events.clear();
+            box.polls = 0;
             EXPECT_EQ(SoundClientPlay(connection, c.path.c_str(), &once), 0) << c.path;
             EXPECT_EQ(box.texts, std::vector<std::string>(1, c.message)) << c.path;
             EXPECT_GE(box.polls, 1) << "the poll did not run inside the box";
@@ -163,6 +159,7 @@ TEST_F(SoundClientFaults, RepeatWhoseFileStopsLoadingStopsOnce)
     EXPECT_TRUE(ClientWaitForStop(connection, id, 4000, &events));
     std::vector<SoundEvent> later = ClientPollFor(connection, 1000);
     events.insert(events.end(), later.begin(), later.end());
+    events.insert(events.end(), box.events.begin(), box.events.end());
     int stops = 0;
     for (const SoundEvent &event : events)
         stops += event.type == SoundEventObjectStopped && event.object_stopped.id == id;
