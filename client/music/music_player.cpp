@@ -10,7 +10,6 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -30,10 +29,10 @@ struct MusicLoader {
 struct MusicOutput {
     fluid_audio_driver_t *driver;
     fluid_synth_t *synth;
-    std::atomic<int> halted;
-    std::atomic<int> rendering;
-    std::atomic<int> thread_ended; /* the driver's thread has ended */
-    std::atomic<int> refs;
+    gint halted; /* these four are read and written with g_atomic_int_* only */
+    gint rendering;
+    gint thread_ended; /* the driver's thread has ended */
+    gint refs;
     GMutex lock;
     GCond deleted_cond;
     bool deleted; /* under lock */
@@ -92,7 +91,7 @@ struct MusicOutputThreadWatch {
     ~MusicOutputThreadWatch()
     {
         if (output)
-            output->thread_ended.store(1);
+            g_atomic_int_set(&output->thread_ended, 1);
     }
 };
 
@@ -102,14 +101,14 @@ int MusicOutputRender(void *data, int length, int nfx, float **fx, int nout, flo
 {
     auto *output = static_cast<MusicOutput *>(data);
     output_thread_watch.output = output;
-    output->rendering.store(1);
+    g_atomic_int_set(&output->rendering, 1);
     int result = FLUID_OK;
-    if (!output->halted.load())
+    if (!g_atomic_int_get(&output->halted))
         result = fluid_synth_process(output->synth, length, nfx, fx, nout, out);
     else
         for (int i = 0; i < nout; i++)
             memset(out[i], 0, sizeof(float) * gsize(length));
-    output->rendering.store(0);
+    g_atomic_int_set(&output->rendering, 0);
     return result;
 }
 
@@ -119,18 +118,18 @@ int MusicOutputRender(void *data, int length, int nfx, float **fx, int nout, flo
 int MusicOutputDispatch(void *data, fluid_midi_event_t *event)
 {
     auto *output = static_cast<MusicOutput *>(data);
-    if (output->halted.load())
+    if (g_atomic_int_get(&output->halted))
         return FLUID_OK;
     return fluid_synth_handle_midi_event(output->synth, event);
 }
 
 void MusicOutputUnref(MusicOutput *output)
 {
-    if (output->refs.fetch_sub(1) != 1)
+    if (!g_atomic_int_dec_and_test(&output->refs))
         return;
     g_mutex_clear(&output->lock);
     g_cond_clear(&output->deleted_cond);
-    delete output;
+    g_free(output);
 }
 
 gpointer MusicOutputDeleteDriver(gpointer data)
@@ -149,7 +148,7 @@ gpointer MusicOutputDeleteDriver(gpointer data)
  * server that does not answer holds that thread, never the caller. */
 void MusicOutputClose(MusicOutput *output)
 {
-    output->refs.store(2);
+    g_atomic_int_set(&output->refs, 2);
     GThread *thread =
         g_thread_try_new("brelvo-music-close", MusicOutputDeleteDriver, output, nullptr);
     if (!thread) {
@@ -170,11 +169,11 @@ bool MusicPlayerStartDriver(MusicPlayer *player)
 {
     if (player->output)
         return true;
-    auto *output = new MusicOutput();
+    MusicOutput *output = g_new0(MusicOutput, 1);
     output->synth = player->synth;
     g_mutex_init(&output->lock);
     g_cond_init(&output->deleted_cond);
-    output->refs.store(1);
+    g_atomic_int_set(&output->refs, 1);
     output->driver = new_fluid_audio_driver2(player->settings, MusicOutputRender, output);
     if (!output->driver) {
         MusicOutputUnref(output);
@@ -208,8 +207,8 @@ void MusicPlayerStopDriver(MusicPlayer *player)
     if (!output)
         return;
     player->output = nullptr;
-    output->halted.store(1);
-    while (output->rendering.load())
+    g_atomic_int_set(&output->halted, 1);
+    while (g_atomic_int_get(&output->rendering))
         g_usleep(200);
     MusicOutputClose(output);
 }
@@ -473,7 +472,7 @@ bool DMUtilIsPlaying(MusicPlayer *player)
 
 bool MusicPlayerOutputLost(MusicPlayer *player)
 {
-    return player && player->output && player->output->thread_ended.load();
+    return player && player->output && g_atomic_int_get(&player->output->thread_ended);
 }
 
 void MusicPlayerStop(MusicPlayer *player)
