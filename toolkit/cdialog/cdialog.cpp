@@ -32,7 +32,7 @@ struct CDialogButtonSpec {
     int response;              /* CDialogResponseNone: the ask ends without one */
 };
 
-static const std::array<CDialogButtonSpec, 9> kButtons = {{
+static const CDialogButtonSpec kButtons[] = {
     {&CDialog::ok_button,
      CDialogBtnOK,
      "OK",
@@ -77,7 +77,7 @@ static const std::array<CDialogButtonSpec, 9> kButtons = {{
      cdialog_help20_xpm,
      {GDK_h, GDK_question, GDK_questiondown, GDK_Arabic_question_mark},
      CDialogResponseHelp},
-}};
+};
 
 CDialog *CDialogGet(void)
 {
