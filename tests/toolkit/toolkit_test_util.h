@@ -3,8 +3,11 @@
 /* Helpers for the toolkit suites: driving nested main loops from a timeout, real X input
  * through the XTest extension (xdotool), and reading window positions. */
 
+#include <X11/Xatom.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <functional>
 #include <string>
@@ -94,3 +97,50 @@ inline void ToolkitCloseRequest(GtkWidget *window)
     XFlush(display);
     HarnessRunFor(50);
 }
+
+/* True while a window manager that follows the EWMH runs on the test display. */
+inline bool ToolkitWindowManagerRuns()
+{
+    Display *display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    int status = XGetWindowProperty(display, DefaultRootWindow(display),
+                                    XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1,
+                                    False, XA_WINDOW, &type, &format, &count, &after, &data);
+    bool found = status == Success && type == XA_WINDOW && count == 1;
+    if (data)
+        XFree(data);
+    return found;
+}
+
+/* Runs openbox on the test display for the life of the object, unless a window manager is
+ * already there; `ready` tells whether one runs. The openbox started here is stopped by its
+ * process id. */
+struct ToolkitWindowManager {
+    GPid pid = 0;
+    bool ready = false;
+
+    ToolkitWindowManager()
+    {
+        ready = ToolkitWindowManagerRuns();
+        if (ready)
+            return;
+        const char *argv[] = {"openbox", "--sm-disable", nullptr};
+        if (!g_spawn_async(nullptr, const_cast<char **>(argv), nullptr,
+                           GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                       G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+                           nullptr, nullptr, &pid, nullptr))
+            return;
+        ready = HarnessRunUntil(ToolkitWindowManagerRuns, 10000);
+    }
+    ~ToolkitWindowManager()
+    {
+        if (!pid)
+            return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        g_spawn_close_pid(pid);
+    }
+};
