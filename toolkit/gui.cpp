@@ -1,5 +1,7 @@
 #include "toolkit/gui.h"
 
+#include <gdk/gdkkeysyms.h>
+
 #include <cstring>
 
 #include "images/toolkit/browse_folder.xpm"
@@ -287,4 +289,39 @@ GtkWidget *GUIPromptBarBrowse(GUIXpm xpm, const char *text, GtkWidget **label_rt
     if (browse_rtn && clicked && *browse_rtn)
         g_signal_connect(*browse_rtn, "clicked", G_CALLBACK(clicked), data);
     return table;
+}
+
+/* The keys that GtkWindow's own bindings turn into an activation of the focused widget. */
+static bool GUIIsActivationKey(const GdkEventKey *event)
+{
+    const guint modifiers = GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK;
+    if (event->state & modifiers)
+        return false;
+    switch (event->keyval) {
+    case GDK_space:
+    case GDK_KP_Space:
+    case GDK_Return:
+    case GDK_ISO_Enter:
+    case GDK_KP_Enter:
+        return true;
+    default:
+        return false;
+    }
+}
+
+gboolean GUIWindowKeyFocusFirst(GtkWidget *widget, GdkEventKey *event, gpointer data)
+{
+    (void)data;
+    if (!widget || !GTK_IS_WINDOW(widget) || !event)
+        return FALSE;
+    GtkWindow *window = GTK_WINDOW(widget);
+    if (gtk_window_propagate_key_event(window, event))
+        return TRUE;
+    GtkWidget *focus = gtk_window_get_focus(window);
+    if (focus && GTK_IS_BUTTON(focus) && gtk_widget_is_sensitive(focus) &&
+        GUIIsActivationKey(event)) {
+        gtk_widget_activate(focus);
+        return TRUE;
+    }
+    return gtk_window_activate_key(window, event);
 }

@@ -37,3 +37,8 @@ GtkWidget *GUIPromptBar(GUIXpm xpm, const char *text, GtkWidget **label_rtn, Gtk
 GtkWidget *GUIPromptBarBrowse(GUIXpm xpm, const char *text, GtkWidget **label_rtn,
                               GtkWidget **entry_rtn, GtkWidget **browse_rtn, gpointer data,
                               void (*clicked)(GtkWidget *button, gpointer data));
+
+/* A "key_press_event" handler for a GtkWindow: GTK 2 offers a key to the window's accelerators
+ * before its focused widget; with this handler the focused widget answers first, a focused
+ * button also its activation keys (space, Return, Enter), and the accelerators get the rest. */
+gboolean GUIWindowKeyFocusFirst(GtkWidget *widget, GdkEventKey *event, gpointer data);
