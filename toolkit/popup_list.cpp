@@ -2,6 +2,8 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include "toolkit/gui.h"
+
 static constexpr int kRowHeight = 20;
 static constexpr int kDefaultRows = 10;
 static constexpr int kDefaultWidth = 320;
@@ -592,6 +594,8 @@ GtkWidget *PopupListNewArrowButton(GtkArrowType arrow_type, GtkShadowType shadow
     gtk_widget_set_size_request(button, 17, 17);
     if (pressed)
         g_signal_connect_after(button, "pressed", G_CALLBACK(pressed), data);
+    /* Named for assistive technology; a tip (GUISetTip) renames it. */
+    GUISetAccessibleName(button, "Open list");
     GtkWidget *arrow = gtk_arrow_new(arrow_type, shadow_type);
     gtk_container_add(GTK_CONTAINER(button), arrow);
     gtk_widget_show(arrow);

@@ -1,4 +1,5 @@
 #include "toolkit/popup_list.h"
+#include "toolkit/gui.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
@@ -365,6 +366,29 @@ TEST_F(PopupListFixture, GetDataGivesTheFirstRowOfARepeatedTextAndClearReleasesD
     PopupListClear(list);
     EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(PopupListGetData(list, "same"), nullptr);
+}
+
+TEST_F(PopupListFixture, ArrowButtonAndRowsAreSeenByAssistiveTechnology)
+{
+    ASSERT_NE(g_type_from_name("GailWidget"), G_TYPE_INVALID) << "gail is not loaded";
+    GtkWidget *button = PopupListNewArrowButton(GTK_ARROW_DOWN, GTK_SHADOW_OUT, nullptr, nullptr);
+    g_object_ref_sink(button);
+    AtkObject *accessible = gtk_widget_get_accessible(button);
+    EXPECT_STREQ(atk_object_get_name(accessible), "Open list");
+    EXPECT_EQ(atk_object_get_role(accessible), ATK_ROLE_PUSH_BUTTON);
+    GUISetTip(button, "Location list");
+    EXPECT_STREQ(atk_object_get_name(accessible), "Location list") << "a tip renames it";
+    gtk_widget_destroy(button);
+    g_object_unref(button);
+
+    Fill(3);
+    AtkObject *rows = gtk_widget_get_accessible(list->clist);
+    ASSERT_TRUE(ATK_IS_TABLE(rows));
+    EXPECT_EQ(atk_table_get_n_rows(ATK_TABLE(rows)), 3);
+    AtkObject *cell = atk_table_ref_at(ATK_TABLE(rows), 1, 0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_STREQ(atk_object_get_name(cell), "row 1");
+    g_object_unref(cell);
 }
 
 TEST(PopupListNull, OperationsOnNoListDoNothing)
