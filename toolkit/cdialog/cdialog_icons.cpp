@@ -38,6 +38,11 @@ struct CDialogIconEntry {
     const char **xpm;
 };
 
+/* What each image shows: 0 information, 1 warning, 2 error, 3 question, 4 the help mark;
+ * 5 to 8 and 100 to 103 warning, error, question and information in other shapes; 9 and 50 a
+ * file, 10 and 51 a folder, 52 an open folder, 11 a link, 18 a broken link, 57 files; 12 to
+ * 17, 53 to 56 and 58 a file, folder or link with a small sign (warning, error, question,
+ * information or link) in its corner. Drawn by images/toolkit/make_toolkit_images.py. */
 static const CDialogIconEntry kIcons[] = {
     {0, cdialog_icon0_xpm},     {1, cdialog_icon1_xpm},     {2, cdialog_icon2_xpm},
     {3, cdialog_icon3_xpm},     {4, cdialog_icon4_xpm},     {5, cdialog_icon5_xpm},
