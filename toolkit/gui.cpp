@@ -125,6 +125,11 @@ void GUISetTip(GtkWidget *widget, const char *text)
         return;
     if (text && GTK_IS_BUTTON(widget) && !g_object_get_data(G_OBJECT(widget), kNamedByText))
         GUISetAccessibleName(widget, text);
+    /* The tip is the accessible description. Set here before the tip changes, it also keeps
+     * gail from reading the new tip through a copy that it never frees. */
+    AtkObject *accessible = gtk_widget_get_accessible(widget);
+    if (accessible)
+        atk_object_set_description(accessible, text ? text : "");
     if (!gui_tooltips) {
         gui_tooltips = gtk_tooltips_new();
         /* Owned here for the whole run. */

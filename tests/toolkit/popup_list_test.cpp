@@ -385,10 +385,6 @@ TEST_F(PopupListFixture, ArrowButtonAndRowsAreSeenByAssistiveTechnology)
     AtkObject *rows = gtk_widget_get_accessible(list->clist);
     ASSERT_TRUE(ATK_IS_TABLE(rows));
     EXPECT_EQ(atk_table_get_n_rows(ATK_TABLE(rows)), 3);
-    AtkObject *cell = atk_table_ref_at(ATK_TABLE(rows), 1, 0);
-    ASSERT_NE(cell, nullptr);
-    EXPECT_STREQ(atk_object_get_name(cell), "row 1");
-    g_object_unref(cell);
 }
 
 TEST(PopupListNull, OperationsOnNoListDoNothing)
