@@ -17,8 +17,8 @@ static int value_prompt_key_busy;
 /* Raised while an OK or cancel callback runs: what it does (a dialog taking the focus, a
  * click) does not end the prompt a second time. */
 static int value_prompt_acting;
-/* The emission hook that watches every button press of the program. */
-static gulong value_prompt_press_hook;
+/* The button whose press ended the prompt; its release is kept from the program too. */
+static unsigned int value_prompt_swallowed_button;
 
 ValuePrompt *ValuePromptGet(void)
 {
@@ -156,20 +156,34 @@ static gboolean ValuePromptFocusOut(GtkWidget *widget, GdkEventFocus *event, gpo
     return FALSE;
 }
 
-/* A press on any widget of the program outside the prompt ends it like Escape, before the
- * widget itself sees the press. */
-static gboolean ValuePromptPressHook(GSignalInvocationHint *hint, guint n_values,
-                                     const GValue *values, gpointer data)
+static bool ValuePromptOwnsWindow(ValuePrompt *prompt, Window xid)
 {
-    (void)hint;
+    GdkWindow *window = gdk_window_lookup(xid);
+    gpointer user_data = nullptr;
+    if (window)
+        gdk_window_get_user_data(window, &user_data);
+    return user_data && GTK_IS_WIDGET(user_data) &&
+           gtk_widget_get_toplevel(GTK_WIDGET(user_data)) == prompt->window;
+}
+
+/* A press on any other window of the program ends the prompt like Escape and goes no
+ * further, as a press outside a menu only closes the menu: the click that closes the prompt
+ * presses no button and selects nothing. Its release is dropped with it. */
+static GdkFilterReturn ValuePromptPressFilter(GdkXEvent *xevent, GdkEvent *event, gpointer data)
+{
+    (void)event;
     ValuePrompt *prompt = static_cast<ValuePrompt *>(data);
-    GObject *instance =
-        n_values > 0 ? static_cast<GObject *>(g_value_get_object(&values[0])) : nullptr;
-    if (!prompt->mapped || value_prompt_acting || !instance || !GTK_IS_WIDGET(instance))
-        return TRUE;
-    if (gtk_widget_get_toplevel(GTK_WIDGET(instance)) != prompt->window)
-        ValuePromptCancel(prompt);
-    return TRUE;
+    XEvent *x = static_cast<XEvent *>(xevent);
+    if (x->type == ButtonRelease && value_prompt_swallowed_button == x->xbutton.button) {
+        value_prompt_swallowed_button = 0;
+        return GDK_FILTER_REMOVE;
+    }
+    if (x->type != ButtonPress || !prompt->mapped || value_prompt_acting ||
+        ValuePromptOwnsWindow(prompt, x->xbutton.window))
+        return GDK_FILTER_CONTINUE;
+    value_prompt_swallowed_button = x->xbutton.button;
+    ValuePromptCancel(prompt);
+    return GDK_FILTER_REMOVE;
 }
 
 /* Return and Escape act on the release; both of their events are kept from the entry. */
@@ -235,9 +249,8 @@ int ValuePromptCreate(void)
     g_signal_connect(prompt->window, "delete_event", G_CALLBACK(ValuePromptDeleteEvent), prompt);
     gtk_widget_add_events(prompt->window, GDK_FOCUS_CHANGE_MASK);
     g_signal_connect(prompt->window, "focus_out_event", G_CALLBACK(ValuePromptFocusOut), prompt);
-    value_prompt_press_hook =
-        g_signal_add_emission_hook(g_signal_lookup("button_press_event", GTK_TYPE_WIDGET), 0,
-                                   ValuePromptPressHook, prompt, nullptr);
+    gdk_window_remove_filter(nullptr, ValuePromptPressFilter, prompt);
+    gdk_window_add_filter(nullptr, ValuePromptPressFilter, prompt);
     gtk_container_set_border_width(GTK_CONTAINER(prompt->window), 0);
 
     GtkWidget *frame = gtk_frame_new(nullptr);
@@ -273,10 +286,8 @@ void ValuePromptDestroy(void)
     ValuePrompt *prompt = &value_prompt;
     if (prompt->initialized) {
         ValuePromptHide(prompt);
-        if (value_prompt_press_hook)
-            g_signal_remove_emission_hook(g_signal_lookup("button_press_event", GTK_TYPE_WIDGET),
-                                          value_prompt_press_hook);
-        value_prompt_press_hook = 0;
+        gdk_window_remove_filter(nullptr, ValuePromptPressFilter, prompt);
+        value_prompt_swallowed_button = 0;
         GtkWidget **fields[] = {&prompt->cancel_button, &prompt->ok_button, &prompt->apply_button,
                                 &prompt->entry,         &prompt->label,     &prompt->hbox,
                                 &prompt->window};

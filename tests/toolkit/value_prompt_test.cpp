@@ -267,13 +267,24 @@ TEST_F(PromptFixture, AFocusChangeToAnotherWindowEndsItAndItsKeysStayThere)
     EXPECT_EQ(HarnessText(other.entry), "zz");
 }
 
-TEST_F(PromptFixture, AClickOutsideEndsItWithoutApplying)
+gboolean CountPress(GtkWidget *, GdkEventButton *, gpointer data)
+{
+    ++*static_cast<int *>(data);
+    return FALSE;
+}
+
+TEST_F(PromptFixture, AClickOutsideEndsItWithoutApplyingAndGoesNoFurther)
 {
     EntryWindow other(600, 400);
+    int presses = 0;
+    g_signal_connect(other.entry, "button_press_event", G_CALLBACK(CountPress), &presses);
     Map("a.wav");
     other.Click();
     EXPECT_EQ(calls.cancel, 1);
     EXPECT_FALSE(ValuePromptIsMapped());
+    EXPECT_EQ(presses, 0) << "the click that ends the prompt does nothing else";
+    other.Click();
+    EXPECT_EQ(presses, 1);
     ASSERT_TRUE(ToolkitXdotool("type zz"));
     ASSERT_TRUE(ToolkitXdotool("key Return"));
     HarnessRunFor(200);
