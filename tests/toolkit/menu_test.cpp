@@ -84,12 +84,31 @@ TEST(GUIMenuAppend, AcceleratorTexts)
     g_object_unref(menu);
 }
 
-TEST(GUIMenuAppend, CheckEntriesShowNoAcceleratorButRegisterIt)
+/* A menu and an accelerator group of the test's own. */
+struct MenuFixture : testing::Test {
+    GtkWidget *menu = nullptr;
+    GtkAccelGroup *group = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(HarnessHaveDisplay()) << "no X server (DISPLAY) for the menus";
+        menu = GUIMenuNew();
+        g_object_ref_sink(menu);
+        group = gtk_accel_group_new();
+    }
+    void TearDown() override
+    {
+        if (menu) {
+            gtk_widget_destroy(menu);
+            g_object_unref(menu);
+        }
+        if (group)
+            g_object_unref(group);
+    }
+};
+
+TEST_F(MenuFixture, CheckEntriesShowNoAcceleratorButRegisterIt)
 {
-    ASSERT_TRUE(HarnessHaveDisplay()) << "no X server (DISPLAY) for the menus";
-    GtkWidget *menu = GUIMenuNew();
-    g_object_ref_sink(menu);
-    GtkAccelGroup *group = gtk_accel_group_new();
     GtkWidget *check = GUIMenuAppend(menu, GUIMenuItemKindCheck, group, nullptr, "Hidden Files",
                                      GDK_h, GDK_CONTROL_MASK, nullptr, nullptr, nullptr);
     GtkWidget *label = gtk_bin_get_child(GTK_BIN(check));
@@ -103,9 +122,6 @@ TEST(GUIMenuAppend, CheckEntriesShowNoAcceleratorButRegisterIt)
     GList *closures = gtk_widget_list_accel_closures(check);
     EXPECT_EQ(g_list_length(closures), 1u) << "the key still works while the menu is closed";
     g_list_free(closures);
-    gtk_widget_destroy(menu);
-    g_object_unref(menu);
-    g_object_unref(group);
 }
 
 /* The accelerator field of an ATK key binding ("mnemonic;path;accelerator"). */
@@ -121,13 +137,9 @@ std::string KeyBindingAccelerator(AtkObject *accessible)
     return accelerator;
 }
 
-TEST(GUIMenuAppend, EntriesAreNamedForAssistiveTechnology)
+TEST_F(MenuFixture, EntriesAreNamedForAssistiveTechnology)
 {
-    ASSERT_TRUE(HarnessHaveDisplay()) << "no X server (DISPLAY) for the menus";
     ASSERT_NE(g_type_from_name("GailWidget"), G_TYPE_INVALID) << "gail is not loaded";
-    GtkWidget *menu = GUIMenuNew();
-    g_object_ref_sink(menu);
-    GtkAccelGroup *group = gtk_accel_group_new();
     GtkWidget *entry = GUIMenuAppend(menu, GUIMenuItemKindEntry, group, nullptr, "Select All",
                                      GDK_a, GDK_CONTROL_MASK, nullptr, nullptr, nullptr);
     GtkWidget *refresh = GUIMenuAppend(menu, GUIMenuItemKindEntry, group, nullptr, "Refresh",
@@ -159,9 +171,6 @@ TEST(GUIMenuAppend, EntriesAreNamedForAssistiveTechnology)
         EXPECT_EQ(mods, c.mods) << c.name;
     }
     EXPECT_EQ(atk_object_get_role(gtk_widget_get_accessible(separator)), ATK_ROLE_SEPARATOR);
-    gtk_widget_destroy(menu);
-    g_object_unref(menu);
-    g_object_unref(group);
 }
 
 TEST(GUIMenuAppend, KindsAndOutParameters)
