@@ -6,8 +6,6 @@
 #include <X11/Xatom.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <functional>
 #include <string>
@@ -98,7 +96,8 @@ inline void ToolkitCloseRequest(GtkWidget *window)
     HarnessRunFor(50);
 }
 
-/* True while a window manager that follows the EWMH runs on the test display. */
+/* True while a window manager that follows the EWMH runs on the test display (the test
+ * services start openbox with BRELVO_WM=openbox). */
 inline bool ToolkitWindowManagerRuns()
 {
     Display *display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
@@ -114,33 +113,3 @@ inline bool ToolkitWindowManagerRuns()
         XFree(data);
     return found;
 }
-
-/* Runs openbox on the test display for the life of the object, unless a window manager is
- * already there; `ready` tells whether one runs. The openbox started here is stopped by its
- * process id. */
-struct ToolkitWindowManager {
-    GPid pid = 0;
-    bool ready = false;
-
-    ToolkitWindowManager()
-    {
-        ready = ToolkitWindowManagerRuns();
-        if (ready)
-            return;
-        const char *argv[] = {"openbox", "--sm-disable", nullptr};
-        if (!g_spawn_async(nullptr, const_cast<char **>(argv), nullptr,
-                           GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
-                                       G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
-                           nullptr, nullptr, &pid, nullptr))
-            return;
-        ready = HarnessRunUntil(ToolkitWindowManagerRuns, 10000);
-    }
-    ~ToolkitWindowManager()
-    {
-        if (!pid)
-            return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        g_spawn_close_pid(pid);
-    }
-};

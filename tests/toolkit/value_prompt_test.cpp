@@ -299,8 +299,7 @@ TEST_F(PromptFixture, AClickOutsideEndsItWithoutApplyingAndGoesNoFurther)
  * window the keys go there. */
 TEST_F(PromptFixture, UnderAWindowManagerTheKeysFollowTheFocus)
 {
-    ToolkitWindowManager manager;
-    ASSERT_TRUE(manager.ready) << "openbox could not be started on the test display";
+    ASSERT_TRUE(ToolkitWindowManagerRuns()) << "no window manager: run with BRELVO_WM=openbox";
     {
         EntryWindow owner(100, 100), other(600, 400);
         owner.Click();
