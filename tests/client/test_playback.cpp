@@ -230,7 +230,10 @@ TEST_F(SoundClientPlayback, VolumeChangesRestartFromTheBeginningUnlessTooSmall)
         SoundPlayValues values = ClientPlayValues(1, c.from, c.from);
         int id = SoundClientPlay(connection, wav.c_str(), &values);
         std::vector<SoundEvent> events;
-        bool into_second_tone = WaitForPosition(id, 0.28, &events);
+        /* 160 ms into the 200 ms second tone: a restart drops what the output had mixed ahead
+         * of what was heard (about 100 ms here), and what is left of the tone must still be
+         * heard as a run of it. */
+        bool into_second_tone = WaitForPosition(id, 0.36, &events);
         SoundPlayValues change = {};
         change.flags = SoundValueId | SoundValueVolume;
         change.volume_left = change.volume_right = c.to;
