@@ -41,7 +41,7 @@ def expect(condition, message):
         raise CheckFailed(message)
 
 
-def desktop_entry(path):
+def read_desktop_entry(path):
     entry = configparser.ConfigParser(interpolation=None)
     entry.optionxform = str
     entry.read(path)
@@ -128,7 +128,7 @@ class PackageChecks:
         the size of each directory it is in."""
         entries = glob.glob(os.path.join(self.root, "usr/share/applications/*.desktop"))
         expect(len(entries) == 1, f"expected one desktop entry, found {entries}")
-        entry = desktop_entry(entries[0])
+        entry = read_desktop_entry(entries[0])
         program = os.path.join(self.root, "usr/bin", entry["Exec"].split()[0])
         expect(os.access(program, os.X_OK), f"{program} is not an installed program")
         run(["desktop-file-validate", entries[0]])
