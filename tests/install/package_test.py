@@ -96,7 +96,8 @@ class PackageChecks:
         """Depends carries the libraries found by dh_shlibdeps and a General MIDI SoundFont."""
         fields = run(["dpkg-deb", "-f", self.deb, "Depends", "Recommends"])
         depends = fields.split("Recommends:")[0]
-        for library in ("libgtk2.0-0", "libopenal1", "libfluidsynth3", "libsndfile1", "libasound2"):
+        libraries = ("libgtk2.0-0", "libopenal1", "libfluidsynth3", "libsndfile1", "libasound2")
+        for library in libraries:
             expect(library in depends, f"Depends lacks {library}: {fields}")
         expect("timgm6mb-soundfont | fluid-soundfont-gm" in depends, f"no SoundFont: {fields}")
         expect("Recommends: pulseaudio | pipewire-pulse" in fields, f"no sound server: {fields}")
