@@ -22,11 +22,11 @@ class CheckFailed(Exception):
     pass
 
 
-def run(args, log=None):
+def run(args, log=None, env=None):
     """Runs a command; its output goes to the log file, or is returned."""
     if log:
         with open(log, "w") as out:
-            result = subprocess.run(args, stdout=out, stderr=subprocess.STDOUT, cwd=TOP)
+            result = subprocess.run(args, stdout=out, stderr=subprocess.STDOUT, cwd=TOP, env=env)
         if result.returncode:
             raise CheckFailed(f"{args[0]} failed with status {result.returncode}; see {log}")
         return ""
@@ -73,7 +73,8 @@ class PackageChecks:
         for old in glob.glob(os.path.join(self.artifacts, "brelvo*_*")):
             os.remove(old)
         run([os.path.join(TOP, "scripts", "package")],
-            log=os.path.join(self.artifacts, "package-build.log"))
+            log=os.path.join(self.artifacts, "package-build.log"),
+            env=dict(os.environ, BRELVO_ARTIFACTS=self.artifacts))
         debs = glob.glob(os.path.join(self.artifacts, "brelvo_*.deb"))
         expect(len(debs) == 1, f"expected one brelvo .deb in {self.artifacts}, found {debs}")
         self.deb = debs[0]
