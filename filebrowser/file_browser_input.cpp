@@ -147,12 +147,10 @@ void FileBrowserMoveFocus(FileBrowser *browser, int index)
         FileBrowserDrawList(browser);
 }
 
-void FileBrowserUpdateNameEntry(FileBrowser *browser)
+char *FileBrowserSelectionNames(FileBrowser *browser)
 {
-    if (!browser || !browser->name_entry)
-        return;
     GString *text = g_string_new(nullptr);
-    for (GList *node = browser->selection; node; node = node->next) {
+    for (GList *node = browser ? browser->selection : nullptr; node; node = node->next) {
         FileBrowserObject *object = FileBrowserGetObject(browser, GPOINTER_TO_INT(node->data));
         if (!object || !object->name)
             continue;
@@ -160,9 +158,17 @@ void FileBrowserUpdateNameEntry(FileBrowser *browser)
         if (node->next)
             g_string_append_c(text, ',');
     }
-    gtk_entry_set_text(GTK_ENTRY(browser->name_entry), text->str);
+    return g_string_free(text, FALSE);
+}
+
+void FileBrowserUpdateNameEntry(FileBrowser *browser)
+{
+    if (!browser || !browser->name_entry)
+        return;
+    char *text = FileBrowserSelectionNames(browser);
+    gtk_entry_set_text(GTK_ENTRY(browser->name_entry), text);
     gtk_editable_set_position(GTK_EDITABLE(browser->name_entry), -1);
-    g_string_free(text, TRUE);
+    g_free(text);
 }
 
 void FileBrowserSetDragIcon(FileBrowser *browser, int index)
@@ -482,6 +488,8 @@ static void FileBrowserMenuClick(FileBrowser *browser, int index, GdkEventButton
         FileBrowserSelectOnly(browser, index);
         browser->focus_index = index;
         FileBrowserSetDragIcon(browser, index);
+        /* The menu's Select confirms what the name entry shows. */
+        FileBrowserUpdateNameEntry(browser);
     }
     gtk_menu_popup(GTK_MENU(browser->menu), nullptr, nullptr, nullptr, nullptr, event->button,
                    event->time);

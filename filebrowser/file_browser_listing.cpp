@@ -135,6 +135,8 @@ void FileBrowserListDirectory(FileBrowser *browser, const char *pattern)
     const char *filter = pattern ? pattern : browser->type_pattern;
     int match_all = !filter || !strcmp(filter, "*.*") || !strcmp(filter, "*");
 
+    /* A prompt over an object of this listing would act on an object no longer shown. */
+    FileBrowserEndPrompt(browser);
     browser->focus_index = -1;
     FileBrowserSelectionClear(browser);
     FileBrowserClearObjects(browser);

@@ -67,6 +67,16 @@ typedef struct FileBrowserObject {
     int selected;     /* mirrors membership in the browser's selection */
 } FileBrowserObject;
 
+/* An object a rename or change-mode prompt was opened over: where it was and what it was
+ * (lstat's device and inode), so that the prompt's OK acts on that object or on nothing. */
+typedef struct FileBrowserPromptTarget {
+    char *path; /* owned */
+    char *name; /* owned */
+    dev_t device;
+    ino_t inode;
+    int index; /* its place in the listing the prompt was opened over */
+} FileBrowserPromptTarget;
+
 typedef struct FileBrowserColumn {
     int right;
     char *title; /* owned */
@@ -154,7 +164,10 @@ typedef struct FileBrowser {
     /* Kept by this implementation only. */
     int object_capacity;
     FileBrowserPlacement placement;
-    PangoLayout *layout; /* measures and draws texts in the list area's font */
+    PangoLayout *layout;                     /* measures and draws texts in the list area's font */
+    FileBrowserPromptTarget *prompt_targets; /* owned, of the prompt the browser shows */
+    int prompt_target_count;
+    int main_level; /* gtk_main_level() outside the running query */
 } FileBrowser;
 
 /* The single browser record; null before FileBrowserCreate and after FileBrowserDestroy. */
@@ -249,6 +262,9 @@ int FileBrowserSelectionLastIndex(FileBrowser *browser);
 int FileBrowserHitTest(FileBrowser *browser, int x, int y);
 int FileBrowserObjectVisibility(FileBrowser *browser, int index);
 void FileBrowserMoveFocus(FileBrowser *browser, int index);
+/* The selected objects' names joined with ',' in selection order, as the name entry shows
+ * them; new string, g_free. */
+char *FileBrowserSelectionNames(FileBrowser *browser);
 void FileBrowserUpdateNameEntry(FileBrowser *browser);
 void FileBrowserSetDragIcon(FileBrowser *browser, int index);
 void FileBrowserOpenLocationList(GtkWidget *opener, gpointer data);
@@ -274,9 +290,12 @@ void FileBrowserNewDirectory(GtkWidget *widget, gpointer data);
 void FileBrowserStartRename(GtkWidget *widget, gpointer data);
 void FileBrowserChangeMode(GtkWidget *widget, gpointer data);
 void FileBrowserDelete(GtkWidget *widget, gpointer data);
-/* Renames the last selected object to `name` in the current location; the value prompt's OK
- * of a rename started with FileBrowserStartRename. */
+/* Renames the object the rename prompt was opened over to `name` in the current location,
+ * if it is still there; the value prompt's OK of FileBrowserStartRename. */
 void FileBrowserRename(FileBrowser *browser, const char *name);
-/* Gives every selected object the octal mode `text` (0 to 7777) and relists; the value
- * prompt's OK of FileBrowserChangeMode. */
+/* Gives the objects selected when the change-mode prompt opened, those still there, the octal
+ * mode `text` (0 to 7777) and relists; the value prompt's OK of FileBrowserChangeMode. */
 void FileBrowserApplyMode(FileBrowser *browser, const char *text);
+/* Ends the browser's rename or change-mode prompt without acting and forgets its objects;
+ * the listing the prompt was opened over is about to go. */
+void FileBrowserEndPrompt(FileBrowser *browser);

@@ -706,6 +706,7 @@ static void FileBrowserFreeIcons(FileBrowser *browser)
 
 static void FileBrowserFreeData(FileBrowser *browser)
 {
+    FileBrowserEndPrompt(browser);
     g_free(browser->type_name);
     g_free(browser->type_pattern);
     browser->type_name = browser->type_pattern = nullptr;
