@@ -182,8 +182,6 @@ void FileBrowserGoToParent(GtkWidget *widget, gpointer data);
 /* Drag data offered by the list: the selected paths as "file://" items (NUL-terminated each)
  * for "text/plain" and "STRING", a uri-list for "text/uri-list". New bytes, g_free. */
 guchar *FileBrowserDragData(FileBrowser *browser, guint info, int *length);
-/* Paths in dropped data, in arrival order; a StrListFree list. */
-char **FileBrowserDropPaths(const guchar *data, int length, guint info, int *count);
 /* What a drop of `paths` on the list (`on_list` 1) or on the name entry does. */
 void FileBrowserDropPathsOn(FileBrowser *browser, char **paths, int count, int on_list);
 
