@@ -326,14 +326,15 @@ TEST_F(FileBrowserOperationsTest, PromptsActOnTheObjectsTheyWereOpenedOver)
     EXPECT_EQ(Mode("c.wav"), mode_t(0600));
     EXPECT_EQ(Mode("renamed.wav"), mode_t(0644));
 
-    /* The same name, another object. */
+    /* The same name, another object (the first one is kept, so its inode is not reused). */
     Select({"c.wav"});
     FileBrowserStartRename(nullptr, browser);
-    ASSERT_EQ(unlink(Path("c.wav").c_str()), 0);
+    ASSERT_EQ(rename(Path("c.wav").c_str(), Path("aside.wav").c_str()), 0);
     Write("c.wav", "new");
     AnswerPrompt("gone.wav");
     EXPECT_FALSE(Exists("gone.wav"));
     EXPECT_EQ(Contents("c.wav"), "new");
+    EXPECT_TRUE(Exists("aside.wav"));
 
     /* New Directory relists: the prompt ends and renames nothing. */
     Show(dir);
