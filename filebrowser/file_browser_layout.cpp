@@ -12,15 +12,38 @@ static PangoLayout *FileBrowserLayout(FileBrowser *browser)
     return browser->layout;
 }
 
+char *FileBrowserDisplayText(const char *text)
+{
+    if (!text)
+        return nullptr;
+    /* File names need not be UTF-8; Pango takes nothing else. */
+    char *valid = g_utf8_make_valid(text, -1);
+    GString *shown = g_string_sized_new(strlen(valid));
+    for (const char *at = valid; *at; at = g_utf8_next_char(at)) {
+        gunichar c = g_utf8_get_char(at);
+        if (c == '\n')
+            g_string_append(shown, "\\n");
+        else if (c == '\r')
+            g_string_append(shown, "\\r");
+        else if (c == '\t')
+            g_string_append(shown, "\\t");
+        else if (g_unichar_iscntrl(c))
+            g_string_append_c(shown, '?');
+        else
+            g_string_append_unichar(shown, c);
+    }
+    g_free(valid);
+    return g_string_free(shown, FALSE);
+}
+
 FileBrowserTextExtents FileBrowserLayoutExtents(PangoLayout *layout, const char *text)
 {
     FileBrowserTextExtents extents = {0, 0, 0, 0};
     if (!layout || !text)
         return extents;
-    /* File names need not be UTF-8; Pango takes nothing else. */
-    char *valid = g_utf8_validate(text, -1, nullptr) ? nullptr : g_utf8_make_valid(text, -1);
-    pango_layout_set_text(layout, valid ? valid : text, -1);
-    g_free(valid);
+    char *shown = FileBrowserDisplayText(text);
+    pango_layout_set_text(layout, shown, -1);
+    g_free(shown);
     PangoRectangle ink, logical;
     pango_layout_get_pixel_extents(layout, &ink, &logical);
     extents.width = logical.width;

@@ -384,12 +384,13 @@ void FileBrowserRefresh(GtkWidget *widget, gpointer data)
 
 char *FileBrowserShortPath(const char *path)
 {
-    if (!path)
-        return nullptr;
-    size_t length = strlen(path);
-    if (length <= 25)
-        return g_strdup(path);
-    return g_strdup_printf("...%s", path + length - 22);
+    char *shown = FileBrowserDisplayText(path);
+    if (!shown || g_utf8_strlen(shown, -1) <= 25)
+        return shown;
+    char *tail =
+        g_strdup_printf("...%s", g_utf8_offset_to_pointer(shown, g_utf8_strlen(shown, -1) - 22));
+    g_free(shown);
+    return tail;
 }
 
 /* A row for `path` with the icon of its type; `open` shows a directory as an open folder. */

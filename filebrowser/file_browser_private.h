@@ -207,8 +207,9 @@ void FileBrowserUpdateLocationList(FileBrowser *browser);
 void FileBrowserScrollToObject(FileBrowser *browser, int index, float fraction);
 /* "/" and the mount points of mounted block-device file systems; a StrListFree list. */
 char **FileBrowserListDrives(int *count);
-/* The text shown for a path in the location area and list: the path, or "..." and its last
- * 22 characters when it is longer than 25. New string, g_free. */
+/* The text shown for a path in the location area and list: the path as shown (see
+ * FileBrowserDisplayText), or "..." and its last 22 characters when it is longer than 25
+ * characters. New string, g_free. */
 char *FileBrowserShortPath(const char *path);
 
 /* ---- Layout (file_browser_layout.cpp) ---- */
@@ -218,9 +219,12 @@ typedef struct FileBrowserTextExtents {
     int descent;
     int bearing;
 } FileBrowserTextExtents;
-/* Measures `text` in the list area's font; zeros without a font. */
-/* The extents of `text` set on `layout` (the layout keeps the text, ready to draw). */
+/* A name as it is drawn: valid UTF-8 on one line, invalid bytes replaced, line breaks and tabs
+ * as \n, \r and \t, other control characters as '?'. New string, g_free. */
+char *FileBrowserDisplayText(const char *text);
+/* The extents of `text` as shown, set on `layout` (the layout keeps it, ready to draw). */
 FileBrowserTextExtents FileBrowserLayoutExtents(PangoLayout *layout, const char *text);
+/* Measures `text` in the list area's font; zeros without a font. */
 FileBrowserTextExtents FileBrowserMeasureText(FileBrowser *browser, const char *text);
 void FileBrowserMeasureObject(FileBrowser *browser, FileBrowserObject *object);
 void FileBrowserPlacementReset(FileBrowser *browser);

@@ -616,6 +616,38 @@ TEST_F(FileBrowserTest, LocationListHoldsTheAncestorsWithShortTexts)
     }
 }
 
+/* The 25-character rule counts characters, never cutting one in two; names are shown on one
+ * line with their control characters escaped. */
+TEST_F(FileBrowserTest, ShownNamesCountCharactersAndStayOnOneLine)
+{
+    const std::string e = "\xc3\xa9"; /* é, two bytes */
+    std::string twenty_five, thirty;
+    for (int i = 0; i < 25; i++)
+        twenty_five += e;
+    for (int i = 0; i < 30; i++)
+        thirty += i < 8 ? "a" : e;
+    struct {
+        std::string path, shown;
+    } cases[] = {
+        {twenty_five, twenty_five},
+        {thirty, "..." + thirty.substr(thirty.size() - 44)},
+        {"/a\nb\tc\rd\x1b", "/a\\nb\\tc\\rd?"},
+        {"/bad\xff", "/bad\xef\xbf\xbd"},
+    };
+    for (const auto &c : cases) {
+        char *shown = FileBrowserShortPath(c.path.c_str());
+        EXPECT_EQ(std::string(shown), c.shown) << c.path;
+        EXPECT_TRUE(g_utf8_validate(shown, -1, nullptr)) << c.path;
+        g_free(shown);
+    }
+
+    Touch("one line");
+    Touch("two\nlines");
+    Show(dir);
+    ASSERT_EQ(browser->object_count, 2);
+    EXPECT_EQ(browser->objects[0]->height, browser->objects[1]->height);
+}
+
 TEST_F(FileBrowserTest, ScrollToObjectCentresItAlongTheScrollingAxis)
 {
     for (int i = 0; i < 120; i++)
