@@ -85,11 +85,13 @@ static int FileBrowserScrollsVertically(FileBrowser *browser)
            browser->listing_style == FileBrowserStyleDetailed;
 }
 
+/* A click anywhere on a row of the detailed listing hits that row. */
 int FileBrowserHitTest(FileBrowser *browser, int x, int y)
 {
     if (!browser)
         return -1;
     int vertical = FileBrowserScrollsVertically(browser);
+    int rows = browser->listing_style == FileBrowserStyleDetailed;
     int offset = vertical ? FileBrowserScrollOffset(browser->vscrollbar)
                           : FileBrowserScrollOffset(browser->hscrollbar);
     for (int i = 0; i < browser->object_count; i++) {
@@ -98,7 +100,8 @@ int FileBrowserHitTest(FileBrowser *browser, int x, int y)
             continue;
         int left = vertical ? object->x : object->x - offset;
         int top = vertical ? object->y - offset : object->y;
-        if (x >= left && x < left + object->width && y >= top && y < top + object->height)
+        int across = rows || (x >= left && x < left + object->width);
+        if (across && y >= top && y < top + object->height)
             return i;
     }
     return -1;
@@ -243,7 +246,10 @@ void FileBrowserInvertSelection(GtkWidget *widget, gpointer data)
 void FileBrowserScrolled(GtkAdjustment *adjustment, gpointer data)
 {
     (void)adjustment;
-    FileBrowserDrawList(static_cast<FileBrowser *>(data));
+    FileBrowser *browser = static_cast<FileBrowser *>(data);
+    FileBrowserDrawList(browser);
+    if (browser && browser->listing_style == FileBrowserStyleDetailed)
+        FileBrowserDrawHeadings(browser);
 }
 
 /* ---- Location area ---- */
@@ -305,11 +311,17 @@ static int FileBrowserNearBoundary(const FileBrowserColumn *column, int x)
     return x >= column->right - 3 && x < column->right + 6;
 }
 
+/* Heading x in list coordinates: the headings scroll sideways with the detailed listing. */
+static int FileBrowserHeadingX(FileBrowser *browser, double x)
+{
+    return int(x) + FileBrowserScrollOffset(browser->hscrollbar);
+}
+
 static void FileBrowserHeadingPress(FileBrowser *browser, GtkWidget *widget, GdkEventButton *event)
 {
     if (!gtk_widget_has_focus(widget))
         gtk_widget_grab_focus(widget);
-    int x = int(event->x);
+    int x = FileBrowserHeadingX(browser, event->x);
     int previous = 0;
     for (int i = 0; i < browser->column_count; i++) {
         FileBrowserColumn *column = browser->columns[i];
@@ -335,13 +347,14 @@ static void FileBrowserHeadingPress(FileBrowser *browser, GtkWidget *widget, Gdk
 
 static void FileBrowserHeadingMotion(FileBrowser *browser, GtkWidget *widget, GdkEventMotion *event)
 {
-    int x = int(event->x);
+    int x = FileBrowserHeadingX(browser, event->x);
     int previous = 0;
     GdkCursor *cursor = nullptr;
     for (int i = 0; i < browser->column_count; i++) {
         FileBrowserColumn *column = browser->columns[i];
         if (column->dragging) {
-            int boundary = MIN(MAX(x, previous), widget->allocation.width);
+            int boundary =
+                MIN(MAX(x, previous), FileBrowserHeadingX(browser, widget->allocation.width));
             column->drag_x = boundary;
             FileBrowserDrawGuideLine(browser, column->line_x);
             FileBrowserDrawGuideLine(browser, column->drag_x);
@@ -369,10 +382,12 @@ static void FileBrowserHeadingRelease(FileBrowser *browser)
             delta = column->drag_x - column->right;
             column->right = column->drag_x;
             column->dragging = 0;
+            browser->columns_dragged = 1;
         } else {
             column->right += delta;
         }
     }
+    FileBrowserColumnsResized(browser);
     FileBrowserDrawHeadings(browser);
     FileBrowserDrawList(browser);
 }

@@ -143,6 +143,7 @@ void FileBrowserListDirectory(FileBrowser *browser, const char *pattern)
     FileBrowserPlacementReset(browser);
     if (browser->location)
         FileBrowserListEntries(browser, filter, match_all, width, height);
+    FileBrowserSizeColumns(browser);
 
     if (FileBrowserUpdateScrollBars(browser, width, height) && browser->toplevel)
         gtk_widget_queue_resize(browser->toplevel);

@@ -167,7 +167,8 @@ typedef struct FileBrowser {
     PangoLayout *layout;                     /* measures and draws texts in the list area's font */
     FileBrowserPromptTarget *prompt_targets; /* owned, of the prompt the browser shows */
     int prompt_target_count;
-    int main_level; /* gtk_main_level() outside the running query */
+    int main_level;      /* gtk_main_level() outside the running query */
+    int columns_dragged; /* a boundary was dragged since the detailed style was chosen */
 } FileBrowser;
 
 /* The single browser record; null before FileBrowserCreate and after FileBrowserDestroy. */
@@ -232,6 +233,13 @@ void FileBrowserPlaceObject(FileBrowser *browser, FileBrowserObject *object, int
 /* Sets the scroll bars from the placed objects; returns 1 when a bar appeared or went. */
 int FileBrowserUpdateScrollBars(FileBrowser *browser, int width, int height);
 FileBrowserColumn *FileBrowserAddColumn(FileBrowser *browser, const char *title, int width);
+/* Adds the detailed listing's four columns at their least widths. */
+void FileBrowserAddDetailedColumns(FileBrowser *browser);
+/* Widens each detailed column to its heading and widest cell in the list's font, unless the
+ * user has dragged a boundary since the style was chosen. */
+void FileBrowserSizeColumns(FileBrowser *browser);
+/* Follows a change of the detailed columns' width with the horizontal scroll bar. */
+void FileBrowserColumnsResized(FileBrowser *browser);
 FileBrowserColumn *FileBrowserGetColumn(FileBrowser *browser, int index);
 void FileBrowserClearColumns(FileBrowser *browser);
 /* The adjustment of a scroll bar, or null; its value truncated, 0 without one. */
@@ -251,7 +259,8 @@ void FileBrowserDrawList(FileBrowser *browser);
 void FileBrowserColumnText(const FileBrowserObject *object, int column, char *text);
 /* How many objects the last FileBrowserDrawList drew. */
 int FileBrowserDrawnCount(void);
-/* The inverted guide line of a column drag on the heading and list areas. */
+/* The inverted guide line of a column drag on the heading and list areas, at `x` in list
+ * coordinates. */
 void FileBrowserDrawGuideLine(FileBrowser *browser, int x);
 
 /* ---- Input and selection (file_browser_input.cpp) ---- */

@@ -118,13 +118,9 @@ int FileBrowserSetListingStyle(FileBrowser *browser, int style)
     FileBrowserSetToggle(browser->standard_toggle,
                          style != FileBrowserStyleVertical && style != FileBrowserStyleDetailed);
     FileBrowserClearColumns(browser);
+    browser->columns_dragged = 0;
     if (style == FileBrowserStyleDetailed) {
-        FileBrowserAddColumn(browser, "Name", 145);
-        FileBrowserColumn *size = FileBrowserAddColumn(browser, "Size", 70);
-        if (size)
-            size->align = FileBrowserAlignRight;
-        FileBrowserAddColumn(browser, "Permissions", 78);
-        FileBrowserAddColumn(browser, "Last Modified", 160);
+        FileBrowserAddDetailedColumns(browser);
         if (browser->header_area)
             gtk_widget_show(browser->header_area);
     } else if (browser->header_area) {

@@ -159,10 +159,11 @@ TEST_F(FileBrowserTest, ListingToggleSwitchesStyleAndHeadings)
     EXPECT_FALSE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(browser->standard_toggle)));
     ASSERT_EQ(browser->column_count, 4);
     const char *titles[] = {"Name", "Size", "Permissions", "Last Modified"};
-    int rights[] = {145, 215, 293, 453};
+    int widths[] = {145, 70, 78, 160};
     for (int i = 0; i < 4; i++) {
         EXPECT_STREQ(browser->columns[i]->title, titles[i]);
-        EXPECT_EQ(browser->columns[i]->right, rights[i]);
+        int left = i > 0 ? browser->columns[i - 1]->right : 0;
+        EXPECT_GE(browser->columns[i]->right - left, widths[i]) << "at least its least width";
     }
     EXPECT_EQ(browser->columns[1]->align, FileBrowserAlignRight);
 
@@ -183,31 +184,93 @@ TEST_F(FileBrowserTest, DraggingAHeadingBoundaryMovesTheColumnsRightOfIt)
 {
     FileBrowserSetListingStyle(browser, FileBrowserStyleDetailed);
     HarnessRunFor(50);
+    std::vector<int> start;
+    for (int i = 0; i < browser->column_count; i++)
+        start.push_back(browser->columns[i]->right);
+    ASSERT_EQ(start.size(), 4u);
+    const int boundary = start[1];
     struct {
         int to;
-        std::vector<int> rights;
+        int moved; /* where the boundary ends */
     } cases[] = {
-        {245, {145, 245, 323, 483}},
-        {100, {145, 145, 223, 383}},
+        {boundary + 30, boundary + 30},
+        {start[0] - 40, start[0]}, /* never left of the previous boundary */
     };
     for (const auto &c : cases) {
         FileBrowserSetListingStyle(browser, FileBrowserStyleStandard);
         FileBrowserSetListingStyle(browser, FileBrowserStyleDetailed);
         HarnessRunFor(50);
-        ASSERT_TRUE(HarnessButtonPress(browser->header_area, 215, 10));
+        ASSERT_TRUE(HarnessButtonPress(browser->header_area, boundary, 10));
         EXPECT_EQ(browser->columns[1]->dragging, 1);
         EXPECT_EQ(browser->columns[2]->flags & FileBrowserColumnPressed, 0)
             << "a press at a boundary marks no heading";
         HarnessPointerTo(browser->header_area, c.to, 10);
         EXPECT_EQ(gdk_window_get_cursor(browser->header_area->window), browser->resize_cursor);
         ASSERT_TRUE(HarnessButtonRelease(browser->header_area, c.to, 10));
+        int delta = c.moved - boundary;
+        std::vector<int> expected{start[0], c.moved, start[2] + delta, start[3] + delta};
         std::vector<int> rights;
         for (int i = 0; i < browser->column_count; i++)
             rights.push_back(browser->columns[i]->right);
-        EXPECT_EQ(rights, c.rights) << "drag to " << c.to;
+        EXPECT_EQ(rights, expected) << "drag to " << c.to;
+        FileBrowserRefresh(nullptr, browser);
+        EXPECT_EQ(browser->columns[1]->right, c.moved) << "a dragged width outlasts a relisting";
         HarnessPointerTo(browser->header_area, 60, 10);
         EXPECT_EQ(gdk_window_get_cursor(browser->header_area->window), nullptr);
     }
+}
+
+/* Columns fit their headings and widest cells in the list's font; a listing wider than the
+ * window scrolls sideways, headings with it, and a click anywhere on a row selects it. */
+TEST_F(FileBrowserTest, DetailedColumnsFitTheirTextsAndScrollSideways)
+{
+    std::string long_name(70, 'n');
+    Touch(long_name);
+    ASSERT_TRUE(HarnessWriteFile(Path("short"), std::vector<unsigned char>(100000, 'x')));
+    Show(dir);
+    FileBrowserSetListingStyle(browser, FileBrowserStyleDetailed);
+    HarnessRunFor(100);
+    ASSERT_EQ(browser->column_count, 4);
+    int left = 0;
+    for (int i = 0; i < 4; i++) {
+        FileBrowserColumn *column = browser->columns[i];
+        int width = column->right - left;
+        EXPECT_GE(width, FileBrowserMeasureText(browser, column->title).width + 10)
+            << column->title;
+        for (int j = 0; i > 0 && j < browser->object_count; j++) {
+            char text[64];
+            FileBrowserColumnText(browser->objects[j], i, text);
+            EXPECT_GE(width, FileBrowserMeasureText(browser, text).width + 4) << text;
+        }
+        left = column->right;
+    }
+    int name_cell = browser->objects[0]->x + browser->objects[0]->width;
+    EXPECT_GE(browser->columns[0]->right, name_cell) << "the long name is not cut";
+
+    GtkAdjustment *horizontal = FileBrowserAdjustment(browser->hscrollbar);
+    ASSERT_TRUE(HarnessRunUntil([&] { return gtk_widget_get_mapped(browser->hscrollbar); }, 2000))
+        << "no horizontal scroll bar for a listing wider than the window";
+    EXPECT_EQ(int(horizontal->upper), browser->columns[3]->right + 2);
+    gtk_adjustment_set_value(horizontal, horizontal->upper - horizontal->page_size);
+    HarnessRunFor(50);
+    EXPECT_TRUE(HarnessScreenshot(browser->toplevel, "filebrowser-detailed-scrolled.png"));
+
+    /* The right end of the second row, in the Last Modified column. */
+    FileBrowserObject *row = browser->objects[1];
+    int x = browser->list_area->allocation.width - 10;
+    int y = row->y + row->height / 2 - FileBrowserScrollOffset(browser->vscrollbar);
+    ASSERT_TRUE(HarnessClick(browser->list_area, x, y));
+    EXPECT_EQ(Selection(), std::vector<int>{1});
+    EXPECT_EQ(EntryText(), "short");
+
+    /* A boundary dragged while scrolled moves where the pointer is. */
+    int boundary = browser->columns[2]->right - int(horizontal->value);
+    ASSERT_TRUE(HarnessButtonPress(browser->header_area, boundary, 10));
+    ASSERT_EQ(browser->columns[2]->dragging, 1);
+    HarnessPointerTo(browser->header_area, boundary + 20, 10);
+    ASSERT_TRUE(HarnessButtonRelease(browser->header_area, boundary + 20, 10));
+    EXPECT_EQ(browser->columns[2]->right - int(horizontal->value), boundary + 20);
+    EXPECT_EQ(int(horizontal->upper), browser->columns[3]->right + 2);
 }
 
 class FileBrowserSelectionTest : public FileBrowserTest {
