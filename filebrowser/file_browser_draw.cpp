@@ -290,6 +290,8 @@ static void FileBrowserDrawObjects(FileBrowser *browser, FileBrowserCanvas *canv
 
 void FileBrowserDrawList(FileBrowser *browser)
 {
+    /* Every change of the listing, the selection or the focus object is drawn. */
+    FileBrowserAccessibleUpdate(browser);
     FileBrowserCanvas canvas;
     if (!FileBrowserCanvasBegin(browser, browser ? browser->list_area : nullptr, &canvas))
         return;

@@ -32,6 +32,7 @@ void FileBrowserSelectionAppend(FileBrowser *browser, int index)
     else
         browser->selection = node;
     browser->selection_last = node;
+    browser->selection_serial++;
     FileBrowserObject *object = FileBrowserGetObject(browser, index);
     if (object)
         object->selected = 1;
@@ -47,6 +48,7 @@ void FileBrowserSelectionRemove(FileBrowser *browser, int index)
     if (node == browser->selection_last)
         browser->selection_last = node->prev;
     browser->selection = g_list_delete_link(browser->selection, node);
+    browser->selection_serial++;
     FileBrowserObject *object = FileBrowserGetObject(browser, index);
     if (object)
         object->selected = 0;
@@ -61,6 +63,8 @@ void FileBrowserSelectionClear(FileBrowser *browser)
         if (object)
             object->selected = 0;
     }
+    if (browser->selection)
+        browser->selection_serial++;
     g_list_free(browser->selection);
     browser->selection = nullptr;
     browser->selection_last = nullptr;

@@ -140,6 +140,7 @@ void FileBrowserListDirectory(FileBrowser *browser, const char *pattern)
     browser->focus_index = -1;
     FileBrowserSelectionClear(browser);
     FileBrowserClearObjects(browser);
+    browser->listing_serial++;
     FileBrowserPlacementReset(browser);
     if (browser->location)
         FileBrowserListEntries(browser, filter, match_all, width, height);
@@ -147,6 +148,7 @@ void FileBrowserListDirectory(FileBrowser *browser, const char *pattern)
 
     if (FileBrowserUpdateScrollBars(browser, width, height) && browser->toplevel)
         gtk_widget_queue_resize(browser->toplevel);
+    FileBrowserAccessibleUpdate(browser);
     FileBrowserSetBusy(browser, 0);
 }
 
@@ -349,6 +351,7 @@ void FileBrowserSetLocation(FileBrowser *browser, const char *path)
     FileBrowserListDirectory(browser, nullptr);
     FileBrowserUpdateLocationList(browser);
     FileBrowserDrawLocation(browser);
+    FileBrowserAccessibleLocation(browser);
 }
 
 /* Sets the scroll bar's value clamped to its range and announces it, which redraws. */

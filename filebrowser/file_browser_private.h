@@ -167,8 +167,10 @@ typedef struct FileBrowser {
     PangoLayout *layout;                     /* measures and draws texts in the list area's font */
     FileBrowserPromptTarget *prompt_targets; /* owned, of the prompt the browser shows */
     int prompt_target_count;
-    int main_level;      /* gtk_main_level() outside the running query */
-    int columns_dragged; /* a boundary was dragged since the detailed style was chosen */
+    int main_level;       /* gtk_main_level() outside the running query */
+    int columns_dragged;  /* a boundary was dragged since the detailed style was chosen */
+    int listing_serial;   /* counts listings, so that accessibles know theirs */
+    int selection_serial; /* counts changes of the selection */
 } FileBrowser;
 
 /* The single browser record; null before FileBrowserCreate and after FileBrowserDestroy. */
@@ -286,6 +288,15 @@ gboolean FileBrowserLocationEvent(GtkWidget *widget, GdkEvent *event, gpointer d
 gboolean FileBrowserHeadingEvent(GtkWidget *widget, GdkEvent *event, gpointer data);
 gboolean FileBrowserListEvent(GtkWidget *widget, GdkEvent *event, gpointer data);
 void FileBrowserScrolled(GtkAdjustment *adjustment, gpointer data);
+
+/* ---- Accessibility (file_browser_accessible.cpp) ---- */
+/* A drawing area for the list whose accessible lists the objects (see the module). */
+GtkWidget *FileBrowserListAreaNew(void);
+/* Tells assistive technology what changed in the listing, the selection and the focus object
+ * since the last call; nothing while no accessible of the list exists. */
+void FileBrowserAccessibleUpdate(FileBrowser *browser);
+/* The location area's accessible is named by the current location. */
+void FileBrowserAccessibleLocation(FileBrowser *browser);
 
 /* ---- Query (file_browser_query.cpp) ---- */
 void FileBrowserActivateName(GtkWidget *widget, gpointer data);

@@ -397,7 +397,7 @@ static void FileBrowserBuildHeaderArea(FileBrowser *browser, GtkWidget *box)
 
 static void FileBrowserBuildListArea(FileBrowser *browser, GtkWidget *box)
 {
-    GtkWidget *area = browser->list_area = gtk_drawing_area_new();
+    GtkWidget *area = browser->list_area = FileBrowserListAreaNew();
     gtk_widget_set_size_request(area, -1, 150);
     gtk_widget_set_can_focus(area, TRUE);
     gtk_widget_add_events(area, GDK_EXPOSURE_MASK | GDK_BUTTON_PRESS_MASK |
