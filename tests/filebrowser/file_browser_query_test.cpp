@@ -44,7 +44,10 @@ class FileBrowserQueryTest : public FileBrowserDialogTest {
     static gboolean RunScript(gpointer data)
     {
         Script *script = static_cast<Script *>(data);
-        if (!FileBrowserIsQuerying() || !gtk_widget_get_mapped(FileBrowserGet()->list_area))
+        /* As a user would: once the window shows and the watch cursor has gone. */
+        FileBrowser *browser = FileBrowserGet();
+        if (!FileBrowserIsQuerying() || !gtk_widget_get_mapped(browser->list_area) ||
+            browser->busy_count > 0)
             return TRUE;
         script->ran = true;
         script->during();
