@@ -274,13 +274,14 @@ TEST(GUIDNDFilePaths, DecodesUriListsAndFileItems)
         Paths paths;
     } cases[] = {
         {"file:///tmp/dir%20with%20space\r\n", 1, {"/tmp/dir with space"}},
-        {"# comment\r\nfile:///a\r\nhttp://host/b\r\nfile:///c%2Fd\r\nfile:///e", 1,
-         {"/a", "/e"}},
+        {"# comment\r\nfile:///a\r\nhttp://host/b\r\nfile:///c%2Fd\r\nfile:///e", 1, {"/a", "/e"}},
         /* Other programs' text/plain: a uri-list; the browser's own: NUL-ended items. */
         {"file:///tmp/dir%20with%20space\r\n", 0, {"/tmp/dir with space"}},
-        {"file:///a\nFILE:///b\r\n\r\nfile:x\nfile://host/c" + nul + nul + "/d", 0,
+        {"file:///a\nFILE:///b\r\n\r\nfile:x\nfile://host/c" + nul + nul + "/d",
+         0,
          {"/a", "/b", "/c"}},
-        {"file:///100%.wav" + nul + "file:///x%00y" + nul + "file:///s%2Fl", 0,
+        {"file:///100%.wav" + nul + "file:///x%00y" + nul + "file:///s%2Fl",
+         0,
          {"/100%.wav", "/x%00y", "/s%2Fl"}},
         {"file://", 0, {}},
         {"", 0, {}},
