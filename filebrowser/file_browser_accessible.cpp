@@ -246,22 +246,25 @@ static gboolean FileBrowserAccessibleRemove(AtkSelection *selection, gint n)
     return TRUE;
 }
 
-static gboolean FileBrowserAccessibleClear(AtkSelection *selection)
+/* Runs one of the menu's selection operations for the accessible list. */
+static gboolean FileBrowserAccessibleRun(AtkSelection *selection,
+                                         void (*operation)(GtkWidget *, gpointer))
 {
     FileBrowser *browser = FileBrowserOfSelection(selection);
     if (!browser)
         return FALSE;
-    FileBrowserUnselectAll(nullptr, browser);
+    operation(nullptr, browser);
     return TRUE;
+}
+
+static gboolean FileBrowserAccessibleClear(AtkSelection *selection)
+{
+    return FileBrowserAccessibleRun(selection, FileBrowserUnselectAll);
 }
 
 static gboolean FileBrowserAccessibleSelectAll(AtkSelection *selection)
 {
-    FileBrowser *browser = FileBrowserOfSelection(selection);
-    if (!browser)
-        return FALSE;
-    FileBrowserSelectAll(nullptr, browser);
-    return TRUE;
+    return FileBrowserAccessibleRun(selection, FileBrowserSelectAll);
 }
 
 static AtkObject *FileBrowserAccessibleSelected(AtkSelection *selection, gint n)
