@@ -113,19 +113,18 @@ void FileBrowserNewDirectory(GtkWidget *widget, gpointer data)
 /* Copies of the selected objects' paths and names in selection order (only the last one with
  * `last_only`), each with its lstat identity (zeros when it cannot be read): the objects array
  * may be rebuilt while a message or a prompt waits for the user. FileBrowserFreeTargets. */
-static FileBrowserPromptTarget *FileBrowserSelectedTargets(FileBrowser *browser, int last_only,
-                                                           int *count)
+static FileBrowserTarget *FileBrowserSelectedTargets(FileBrowser *browser, int last_only,
+                                                     int *count)
 {
     *count = 0;
     GList *first = last_only ? browser->selection_last : browser->selection;
-    FileBrowserPromptTarget *targets =
-        g_new0(FileBrowserPromptTarget, MAX(g_list_length(first), 1u));
+    FileBrowserTarget *targets = g_new0(FileBrowserTarget, MAX(g_list_length(first), 1u));
     for (GList *node = first; node; node = node->next) {
         int index = GPOINTER_TO_INT(node->data);
         FileBrowserObject *object = FileBrowserGetObject(browser, index);
         if (!object || !object->path)
             continue;
-        FileBrowserPromptTarget *target = &targets[(*count)++];
+        FileBrowserTarget *target = &targets[(*count)++];
         target->path = g_strdup(object->path);
         target->name = g_strdup(object->name);
         target->index = index;
@@ -138,7 +137,7 @@ static FileBrowserPromptTarget *FileBrowserSelectedTargets(FileBrowser *browser,
     return targets;
 }
 
-static void FileBrowserFreeTargets(FileBrowserPromptTarget *targets, int count)
+static void FileBrowserFreeTargets(FileBrowserTarget *targets, int count)
 {
     for (int i = 0; targets && i < count; i++) {
         g_free(targets[i].path);
@@ -148,7 +147,7 @@ static void FileBrowserFreeTargets(FileBrowserPromptTarget *targets, int count)
 }
 
 /* 1 while the object at the target's path is still the one that was remembered. */
-static int FileBrowserTargetIsThere(const FileBrowserPromptTarget *target)
+static int FileBrowserTargetIsThere(const FileBrowserTarget *target)
 {
     struct stat status;
     return lstat(target->path, &status) == 0 && status.st_dev == target->device &&
@@ -156,9 +155,9 @@ static int FileBrowserTargetIsThere(const FileBrowserPromptTarget *target)
 }
 
 /* Hands the prompt's objects over to the caller, who frees them; the browser forgets them. */
-static FileBrowserPromptTarget *FileBrowserTakePromptTargets(FileBrowser *browser, int *count)
+static FileBrowserTarget *FileBrowserTakePromptTargets(FileBrowser *browser, int *count)
 {
-    FileBrowserPromptTarget *targets = browser->prompt_targets;
+    FileBrowserTarget *targets = browser->prompt_targets;
     *count = browser->prompt_target_count;
     browser->prompt_targets = nullptr;
     browser->prompt_target_count = 0;
@@ -172,7 +171,7 @@ void FileBrowserEndPrompt(FileBrowser *browser)
     if (ValuePromptIsMapped() && ValuePromptGet()->data == browser)
         ValuePromptDismiss();
     int count = 0;
-    FileBrowserPromptTarget *targets = FileBrowserTakePromptTargets(browser, &count);
+    FileBrowserTarget *targets = FileBrowserTakePromptTargets(browser, &count);
     FileBrowserFreeTargets(targets, count);
 }
 
@@ -207,7 +206,7 @@ static void FileBrowserPromptOver(FileBrowser *browser, int last_only, const cha
         return;
     FileBrowserEndPrompt(browser);
     int count = 0;
-    FileBrowserPromptTarget *targets = FileBrowserSelectedTargets(browser, last_only, &count);
+    FileBrowserTarget *targets = FileBrowserSelectedTargets(browser, last_only, &count);
     if (count == 0 || !FileBrowserTargetIsThere(&targets[count - 1])) {
         FileBrowserFreeTargets(targets, count);
         return;
@@ -304,7 +303,7 @@ static int FileBrowserRenameNoReplace(const char *old_path, const char *new_path
 }
 
 /* The object keeps its place in the listing under its new name. */
-static void FileBrowserRenamed(FileBrowser *browser, const FileBrowserPromptTarget *target,
+static void FileBrowserRenamed(FileBrowser *browser, const FileBrowserTarget *target,
                                const char *name, char *new_path)
 {
     FileBrowserObject *object = FileBrowserGetObject(browser, target->index);
@@ -320,7 +319,7 @@ static void FileBrowserRenamed(FileBrowser *browser, const FileBrowserPromptTarg
     FileBrowserMeasureObject(browser, object);
 }
 
-static void FileBrowserRenameTarget(FileBrowser *browser, const FileBrowserPromptTarget *target,
+static void FileBrowserRenameTarget(FileBrowser *browser, const FileBrowserTarget *target,
                                     const char *name)
 {
     char *new_path = g_strdup(PathJoin(browser->location, name));
@@ -339,7 +338,7 @@ void FileBrowserRename(FileBrowser *browser, const char *name)
     if (!browser || !name || !*name)
         return;
     int count = 0;
-    FileBrowserPromptTarget *targets = FileBrowserTakePromptTargets(browser, &count);
+    FileBrowserTarget *targets = FileBrowserTakePromptTargets(browser, &count);
     if (strchr(name, '/')) {
         FileBrowserFreeTargets(targets, count);
         FileBrowserMessageFree(browser, "Rename Failed",
@@ -401,7 +400,7 @@ static int FileBrowserParseMode(const char *text)
 
 /* Changes the mode of the object itself, never of what a symbolic link points to (Linux
  * refuses links with EOPNOTSUPP). */
-static void FileBrowserChangeTargetMode(FileBrowser *browser, const FileBrowserPromptTarget *target,
+static void FileBrowserChangeTargetMode(FileBrowser *browser, const FileBrowserTarget *target,
                                         mode_t mode)
 {
     if (!FileBrowserTargetIsThere(target))
@@ -416,7 +415,7 @@ void FileBrowserApplyMode(FileBrowser *browser, const char *text)
     if (!browser || !text)
         return;
     int count = 0;
-    FileBrowserPromptTarget *targets = FileBrowserTakePromptTargets(browser, &count);
+    FileBrowserTarget *targets = FileBrowserTakePromptTargets(browser, &count);
     int mode = FileBrowserParseMode(text);
     if (mode < 0) {
         FileBrowserFreeTargets(targets, count);
@@ -512,7 +511,7 @@ static const char *FileBrowserRemoveFormat(int error)
 
 /* Removes one object: a directory (by lstat, so never through a link) with rmdir, anything
  * else, a symbolic link included, with unlink. */
-static void FileBrowserRemove(FileBrowser *browser, const FileBrowserPromptTarget &target)
+static void FileBrowserRemove(FileBrowser *browser, const FileBrowserTarget &target)
 {
     struct stat status;
     int directory = lstat(target.path, &status) == 0 && S_ISDIR(status.st_mode);
@@ -556,7 +555,7 @@ void FileBrowserDelete(GtkWidget *widget, gpointer data)
     FileBrowserSetBusy(browser, 1);
     if (FileBrowserConfirmDelete(browser)) {
         int count = 0;
-        FileBrowserPromptTarget *targets = FileBrowserSelectedTargets(browser, 0, &count);
+        FileBrowserTarget *targets = FileBrowserSelectedTargets(browser, 0, &count);
         for (int i = 0; i < count; i++)
             FileBrowserRemove(browser, targets[i]);
         FileBrowserFreeTargets(targets, count);

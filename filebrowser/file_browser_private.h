@@ -67,15 +67,15 @@ typedef struct FileBrowserObject {
     int selected;     /* mirrors membership in the browser's selection */
 } FileBrowserObject;
 
-/* An object a rename or change-mode prompt was opened over: where it was and what it was
- * (lstat's device and inode), so that the prompt's OK acts on that object or on nothing. */
-typedef struct FileBrowserPromptTarget {
+/* An object an operation acts on, copied from the listing: where it was and what it was
+ * (lstat's device and inode), so that a prompt's OK acts on that object or on nothing. */
+typedef struct FileBrowserTarget {
     char *path; /* owned */
     char *name; /* owned */
     dev_t device;
     ino_t inode;
     int index; /* its place in the listing the prompt was opened over */
-} FileBrowserPromptTarget;
+} FileBrowserTarget;
 
 typedef struct FileBrowserColumn {
     int right;
@@ -164,8 +164,8 @@ typedef struct FileBrowser {
     /* Kept by this implementation only. */
     int object_capacity;
     FileBrowserPlacement placement;
-    PangoLayout *layout;                     /* measures and draws texts in the list area's font */
-    FileBrowserPromptTarget *prompt_targets; /* owned, of the prompt the browser shows */
+    PangoLayout *layout;               /* measures and draws texts in the list area's font */
+    FileBrowserTarget *prompt_targets; /* owned, of the prompt the browser shows */
     int prompt_target_count;
     int main_level;       /* gtk_main_level() outside the running query */
     int columns_dragged;  /* a boundary was dragged since the detailed style was chosen */
