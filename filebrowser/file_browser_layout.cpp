@@ -246,10 +246,10 @@ static const struct {
 
 void FileBrowserAddDetailedColumns(FileBrowser *browser)
 {
-    for (const auto &spec : file_browser_detailed_columns) {
-        FileBrowserColumn *column = FileBrowserAddColumn(browser, spec.title, spec.width);
+    for (const auto &entry : file_browser_detailed_columns) {
+        FileBrowserColumn *column = FileBrowserAddColumn(browser, entry.title, entry.width);
         if (column)
-            column->align = spec.align;
+            column->align = entry.align;
     }
 }
 
