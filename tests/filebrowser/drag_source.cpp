@@ -1,7 +1,8 @@
 /* Another program's drag source for the browser's drop tests. Its window offers text/plain
  * before text/uri-list, as file managers do, both holding the uri-list of the paths on its
  * command line (with --plain only text/plain). Once shown it prints "ready X Y", the screen
- * point to press on to start a drag, and runs until it is killed. */
+ * point to press on to start a drag, then "asked TARGET" for every drop's request, and runs
+ * until it is killed. */
 
 #include <gtk/gtk.h>
 
@@ -34,6 +35,10 @@ static void DragSourceDataGet(GtkWidget *widget, GdkDragContext *context,
     (void)info;
     (void)time;
     const char *uris = static_cast<const char *>(data);
+    char *target = gdk_atom_name(gtk_selection_data_get_target(selection));
+    printf("asked %s\n", target);
+    fflush(stdout);
+    g_free(target);
     gtk_selection_data_set(selection, gtk_selection_data_get_target(selection), 8,
                            reinterpret_cast<const guchar *>(uris), int(strlen(uris)));
 }

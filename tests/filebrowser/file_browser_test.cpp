@@ -561,72 +561,92 @@ TEST_F(FileBrowserTest, RealDragOfADirectoryOntoTheListOpensIt)
         << "location is " << browser->location;
 }
 
-/* The drag source program beside this test, started with `args`; its pid and the screen point
- * to press on are returned once its window is shown. */
-static bool StartDragSource(const std::vector<std::string> &args, GPid *pid, int *x, int *y)
-{
-    char *exe = g_file_read_link("/proc/self/exe", nullptr);
-    char *folder = exe ? g_path_get_dirname(exe) : nullptr;
-    std::string program = std::string(folder ? folder : ".") + "/drag_source";
-    g_free(exe);
-    g_free(folder);
-    std::vector<char *> argv{const_cast<char *>(program.c_str())};
-    for (const std::string &arg : args)
-        argv.push_back(const_cast<char *>(arg.c_str()));
-    argv.push_back(nullptr);
-    int out = -1;
-    if (!g_spawn_async_with_pipes(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr,
-                                  pid, nullptr, &out, nullptr, nullptr))
-        return false;
-    g_unix_set_fd_nonblocking(out, TRUE, nullptr);
-    std::string line;
-    bool ready = HarnessRunUntil(
-        [&] {
-            char buffer[64];
-            ssize_t got = read(out, buffer, sizeof buffer);
-            if (got > 0)
-                line.append(buffer, size_t(got));
-            return line.find('\n') != std::string::npos;
-        },
-        5000);
-    close(out);
-    return ready && sscanf(line.c_str(), "ready %d %d", x, y) == 2;
-}
+/* The drag source program beside this test: started with `args`, it tells where to press once
+ * its window shows, and then which target each drop asked it for. */
+class DragSource {
+  public:
+    int x = 0, y = 0;
 
-static void StopDragSource(GPid pid)
-{
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    g_spawn_close_pid(pid);
-}
+    bool Start(const std::vector<std::string> &args)
+    {
+        char *exe = g_file_read_link("/proc/self/exe", nullptr);
+        char *folder = exe ? g_path_get_dirname(exe) : nullptr;
+        std::string program = std::string(folder ? folder : ".") + "/drag_source";
+        g_free(exe);
+        g_free(folder);
+        std::vector<char *> argv{const_cast<char *>(program.c_str())};
+        for (const std::string &arg : args)
+            argv.push_back(const_cast<char *>(arg.c_str()));
+        argv.push_back(nullptr);
+        if (!g_spawn_async_with_pipes(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr,
+                                      nullptr, &pid_, nullptr, &out_, nullptr, nullptr))
+            return false;
+        g_unix_set_fd_nonblocking(out_, TRUE, nullptr);
+        return WaitFor("\n", 5000) && sscanf(said.c_str(), "ready %d %d", &x, &y) == 2;
+    }
 
-/* Another program offers text/plain before text/uri-list, both a uri-list: the drop takes the
+    /* Reads what the program says until it has said `text`. */
+    bool WaitFor(const std::string &text, int timeout_ms)
+    {
+        return HarnessRunUntil(
+            [&] {
+                char buffer[128];
+                ssize_t got = read(out_, buffer, sizeof buffer);
+                if (got > 0)
+                    said.append(buffer, size_t(got));
+                return said.find(text) != std::string::npos;
+            },
+            timeout_ms);
+    }
+
+    ~DragSource()
+    {
+        if (out_ >= 0)
+            close(out_);
+        if (pid_) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            g_spawn_close_pid(pid_);
+        }
+    }
+
+    std::string said;
+
+  private:
+    GPid pid_ = 0;
+    int out_ = -1;
+};
+
+/* Another program offers text/plain before text/uri-list, both a uri-list: the drop asks for the
  * uri-list, so a folder with a blank arrives as its path; a text/plain alone gives its lines. */
 TEST_F(FileBrowserTest, RealDragFromAnotherProgram)
 {
     MakeDir("dir with space");
     Touch("a b.wav");
     Show(dir);
-    GPid pid = 0;
-    int fx = 0, fy = 0, tx = 0, ty = 0;
-    ASSERT_TRUE(StartDragSource({Path("dir with space")}, &pid, &fx, &fy));
-    ScreenPoint(browser->list_area, browser->list_area->allocation.width - 20,
-                browser->list_area->allocation.height - 20, &tx, &ty);
-    StartRealDrag(fx, fy, tx, ty, false);
-    EXPECT_TRUE(HarnessRunUntil(
-        [&] { return std::string(browser->location) == Path("dir with space"); }, 5000))
-        << "location is " << browser->location << ", name entry \"" << EntryText() << "\"";
-    StopDragSource(pid);
+    int tx = 0, ty = 0;
+    {
+        DragSource source;
+        ASSERT_TRUE(source.Start({Path("dir with space")})) << source.said;
+        ScreenPoint(browser->list_area, browser->list_area->allocation.width - 20,
+                    browser->list_area->allocation.height - 20, &tx, &ty);
+        StartRealDrag(source.x, source.y, tx, ty, false);
+        EXPECT_TRUE(HarnessRunUntil(
+            [&] { return std::string(browser->location) == Path("dir with space"); }, 5000))
+            << "location is " << browser->location << ", name entry \"" << EntryText() << "\"";
+        EXPECT_TRUE(source.WaitFor("asked", 2000));
+        EXPECT_NE(source.said.find("asked text/uri-list"), std::string::npos) << source.said;
+        EXPECT_EQ(source.said.find("asked text/plain"), std::string::npos) << source.said;
+    }
 
     Show(dir);
-    ASSERT_TRUE(
-        StartDragSource({"--plain", Path("a b.wav"), Path("dir with space")}, &pid, &fx, &fy));
+    DragSource source;
+    ASSERT_TRUE(source.Start({"--plain", Path("a b.wav"), Path("dir with space")})) << source.said;
     ScreenPoint(browser->name_entry, 20, 10, &tx, &ty);
-    StartRealDrag(fx, fy, tx, ty, false);
+    StartRealDrag(source.x, source.y, tx, ty, false);
     std::string expected = Path("a b.wav") + "," + Path("dir with space");
     EXPECT_TRUE(HarnessRunUntil([&] { return EntryText() == expected; }, 5000))
         << "name entry \"" << EntryText() << "\"";
-    StopDragSource(pid);
 }
 
 /* ---- Scrolling, location list, busy cursor, details ---- */
