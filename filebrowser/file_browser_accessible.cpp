@@ -35,6 +35,9 @@ static void file_browser_list_area_init(FileBrowserListArea *area)
 
 typedef struct FileBrowserItemAccessible {
     AtkObject parent;
+    /* The list, held weakly: the list holds its children, and a reference back would keep
+     * both alive for ever. */
+    AtkObject *list;
     int index;
     int serial;   /* the listing it belongs to */
     int selected; /* the states last announced */
@@ -94,11 +97,33 @@ static gint FileBrowserItemIndex(AtkObject *accessible)
     return FILE_BROWSER_ITEM(accessible)->index;
 }
 
+static AtkObject *FileBrowserItemParent(AtkObject *accessible)
+{
+    return FILE_BROWSER_ITEM(accessible)->list;
+}
+
+static void FileBrowserItemSetList(FileBrowserItemAccessible *item, AtkObject *list)
+{
+    item->list = list;
+    g_object_add_weak_pointer(G_OBJECT(list), reinterpret_cast<gpointer *>(&item->list));
+}
+
+static void FileBrowserItemFinalize(GObject *object)
+{
+    FileBrowserItemAccessible *item = FILE_BROWSER_ITEM(object);
+    if (item->list)
+        g_object_remove_weak_pointer(G_OBJECT(item->list),
+                                     reinterpret_cast<gpointer *>(&item->list));
+    G_OBJECT_CLASS(file_browser_item_accessible_parent_class)->finalize(object);
+}
+
 static void file_browser_item_accessible_class_init(FileBrowserItemAccessibleClass *klass)
 {
+    G_OBJECT_CLASS(klass)->finalize = FileBrowserItemFinalize;
     AtkObjectClass *atk = ATK_OBJECT_CLASS(klass);
     atk->ref_state_set = FileBrowserItemStates;
     atk->get_index_in_parent = FileBrowserItemIndex;
+    atk->get_parent = FileBrowserItemParent;
 }
 
 static void file_browser_item_accessible_init(FileBrowserItemAccessible *item)
@@ -191,7 +216,7 @@ static AtkObject *FileBrowserListChild(AtkObject *list, gint index)
         item->focused = FileBrowserItemIsFocused(browser, index);
         AtkObject *accessible = ATK_OBJECT(item);
         accessible->role = ATK_ROLE_LIST_ITEM;
-        atk_object_set_parent(accessible, list);
+        FileBrowserItemSetList(item, list);
         FileBrowserItemSetName(accessible, object->name);
         g_ptr_array_index(state->items, index) = item;
     }

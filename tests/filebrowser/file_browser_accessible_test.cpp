@@ -131,4 +131,16 @@ TEST_F(FileBrowserAccessibleTest, ChildrenFollowTheListingAndTheLocationNamesIts
     EXPECT_EQ(std::string(atk_object_get_name(location)), Path("sub"));
     EXPECT_EQ(atk_object_get_n_accessible_children(list), 0);
     g_signal_handlers_disconnect_by_data(list, &added);
+
+    /* The list and its children go with the browser. */
+    Show(dir);
+    AtkObject *child = atk_object_ref_accessible_child(list, 0);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(atk_object_get_parent(child), list);
+    g_object_add_weak_pointer(G_OBJECT(list), reinterpret_cast<gpointer *>(&list));
+    g_object_add_weak_pointer(G_OBJECT(child), reinterpret_cast<gpointer *>(&child));
+    g_object_unref(child);
+    FileBrowserDestroy();
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(child, nullptr);
 }
