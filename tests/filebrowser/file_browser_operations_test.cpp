@@ -336,13 +336,18 @@ TEST_F(FileBrowserOperationsTest, PromptsActOnTheObjectsTheyWereOpenedOver)
     EXPECT_EQ(Contents("c.wav"), "new");
     EXPECT_TRUE(Exists("aside.wav"));
 
-    /* New Directory relists: the prompt ends and renames nothing. */
+    /* A new directory (its key or menu entry) relists under the prompt: the prompt ends, and
+     * Return in it renames nothing. */
     Show(dir);
     Select({"renamed.wav"});
     FileBrowserStartRename(nullptr, browser);
-    ASSERT_TRUE(ValuePromptIsMapped());
-    ClickButton(browser->new_directory_button);
-    ASSERT_TRUE(HarnessRunUntil([&] { return Exists("new_directory"); }, 2000));
+    ValuePrompt *prompt = ValuePromptGet();
+    ASSERT_TRUE(HarnessRunUntil([&] { return gtk_widget_get_mapped(prompt->window); }, 2000));
+    gtk_entry_set_text(GTK_ENTRY(prompt->entry), "other.wav");
+    FileBrowserNewDirectory(nullptr, browser);
+    EXPECT_TRUE(Exists("new_directory"));
     EXPECT_FALSE(ValuePromptIsMapped());
+    HarnessKeyTap(prompt->entry, GDK_Return);
     EXPECT_TRUE(Exists("renamed.wav"));
+    EXPECT_FALSE(Exists("other.wav"));
 }
