@@ -4,7 +4,8 @@
  * Measured with the output idle before the start, as it is when nothing plays; while another
  * (silent) sound keeps it running; with Stop of another, quieter file and Play right after it;
  * and with Play right after that other file has played to its end. The quieter file stays
- * below the level that counts as the new sound being heard. */
+ * below the level that counts as the new sound being heard. Exits 1 when a row with a goal
+ * (every row but the busy one) takes longer than paplay. */
 
 #include "client/sound_client.h"
 #include "platform/message_box.h"
@@ -27,6 +28,7 @@
 namespace {
 
 const int runs = 11;
+const double goal = 1.0; /* at most paplay's time, where the row has a goal */
 /* Peaks (of full scale) of a 1.5 ms block: above `quiet` is sound, above `loud` it is the
  * measured tone (amplitude 16000) and not the other file (amplitude 2000). */
 const double quiet = 0.01;
@@ -293,10 +295,13 @@ struct Row {
     const char *mode; /* "" keeps the mode a new connection starts with */
     bool busy;        /* a silent sound loops all the time, so the output never goes idle */
     ClientMeasure measure;
+    bool has_goal;
 };
 
-/* Measures one row against paplay of the tone, alternating; false when a run heard nothing. */
-bool MeasureRow(Monitor *monitor, const Row &row, const Files &files, const char *silence)
+/* Measures one row against paplay of the tone, alternating, and prints it; false when a run
+ * heard nothing. `*met` is cleared when the row misses its goal. */
+bool MeasureRow(Monitor *monitor, const Row &row, const Files &files, const char *silence,
+                bool *met)
 {
     SoundConnection *connection = SoundClientOpen("127.0.0.1:9433", 0, 0, nullptr);
     if (!connection || (*row.mode && SoundClientSetMode(connection, row.mode) != 0) ||
@@ -317,20 +322,22 @@ bool MeasureRow(Monitor *monitor, const Row &row, const Files &files, const char
         fprintf(stderr, "play_latency: a run heard nothing (%s)\n", row.name);
         return false;
     }
-    double ours_median = Median(ours), peer_median = Median(peer);
-    printf("| %-45s | %5d | %10.1f | %10.1f | %5.2f |\n", row.name, runs, ours_median, peer_median,
-           ours_median / peer_median);
+    double ratio = Median(ours) / Median(peer);
+    const char *verdict = !row.has_goal ? "-" : ratio <= goal ? "met" : "MISSED";
+    *met = *met && (!row.has_goal || ratio <= goal);
+    printf("| %-45s | %5d | %10.1f | %10.1f | %5.2f | %-6s |\n", row.name, runs, Median(ours),
+           Median(peer), ratio, verdict);
     return true;
 }
 
 const Row rows[] = {
-    {"start (PlayMono11025)", "", false, IdleLatency},
-    {"Play16Stereo44100", "Play16Stereo44100", false, IdleLatency},
-    {"Play16Stereo44100, busy", "Play16Stereo44100", true, IdleLatency},
-    {"Stop then Play, start (PlayMono11025)", "", false, StopThenPlayLatency},
-    {"Stop then Play, Play16Stereo44100", "Play16Stereo44100", false, StopThenPlayLatency},
-    {"right after the end, start (PlayMono11025)", "", false, AfterEndLatency},
-    {"right after the end, Play16Stereo44100", "Play16Stereo44100", false, AfterEndLatency},
+    {"start (PlayMono11025)", "", false, IdleLatency, true},
+    {"Play16Stereo44100", "Play16Stereo44100", false, IdleLatency, true},
+    {"Play16Stereo44100, busy", "Play16Stereo44100", true, IdleLatency, false},
+    {"Stop then Play, start (PlayMono11025)", "", false, StopThenPlayLatency, true},
+    {"Stop then Play, Play16Stereo44100", "Play16Stereo44100", false, StopThenPlayLatency, true},
+    {"right after the end, start (PlayMono11025)", "", false, AfterEndLatency, true},
+    {"right after the end, Play16Stereo44100", "Play16Stereo44100", false, AfterEndLatency, true},
 };
 
 } // namespace
@@ -358,15 +365,17 @@ int main()
     printf("| %-45s | %5s | %10s | %10s | %5s |\n", "case, audio mode", "runs", "client", "paplay",
            "ratio");
     printf("|-----------------------------------------------|-------|------------|------------|"
-           "-------|\n");
+           "-------|--------|\n");
     Files files = {paths[0].c_str(), paths[1].c_str()};
-    bool ok = true;
+    bool ok = true, met = true;
     for (const Row &row : rows)
-        ok = ok && MeasureRow(&monitor, row, files, paths[2].c_str());
+        ok = ok && MeasureRow(&monitor, row, files, paths[2].c_str(), &met);
+    if (ok)
+        printf("\ngoal: ratio <= %.1f where the row has one: %s\n", goal, met ? "met" : "MISSED");
     MonitorStop(&monitor);
     for (const std::string &path : paths)
         g_unlink(path.c_str());
     g_rmdir(dir);
     g_free(dir);
-    return ok ? 0 : 1;
+    return ok && met ? 0 : 1;
 }
