@@ -362,8 +362,8 @@ int main()
     }
     printf("play_latency: the client vs paplay, 1 s 16-bit stereo 44.1 kHz WAV, "
            "start to first sample at the null sink's monitor (ms, median)\n\n");
-    printf("| %-45s | %5s | %10s | %10s | %5s |\n", "case, audio mode", "runs", "client", "paplay",
-           "ratio");
+    printf("| %-45s | %5s | %10s | %10s | %5s | %-6s |\n", "case, audio mode", "runs", "client",
+           "paplay", "ratio", "goal");
     printf("|-----------------------------------------------|-------|------------|------------|"
            "-------|--------|\n");
     Files files = {paths[0].c_str(), paths[1].c_str()};
