@@ -1,6 +1,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/harness/harness.h"
 
+#include <glib-unix.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -51,6 +52,9 @@ struct Program {
             g_spawn_async_with_pipes(nullptr, argv.data(), envp, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
                                      nullptr, &pid, nullptr, nullptr, &stderr_fd, &error);
         g_strfreev(envp);
+        /* A failed assertion reads what the program wrote while it still runs. */
+        if (stderr_fd >= 0)
+            g_unix_set_fd_nonblocking(stderr_fd, TRUE, nullptr);
         if (error) {
             ADD_FAILURE() << "cannot start " << args[0] << ": " << error->message;
             g_error_free(error);
@@ -114,21 +118,26 @@ long Cardinal(Display *display, Window window, const char *property)
     return value;
 }
 
-/* The viewable top-level window titled `title` that the process `pid` owns, or 0. */
-Window FindWindow(GPid pid, const char *title)
+/* The viewable window titled `title` that the process `pid` owns, or 0. It is searched below
+ * `under` as well, since a window manager puts each top-level window into a frame of its own. */
+Window FindWindow(GPid pid, const char *title, Window under = 0)
 {
     Display *display = gdk_x11_get_default_xdisplay();
     Window root, parent, *children = nullptr, found = 0;
     unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+    if (!XQueryTree(display, under ? under : DefaultRootWindow(display), &root, &parent, &children,
+                    &count))
         return 0;
     for (unsigned i = 0; i < count && !found; i++) {
         XWindowAttributes attributes;
         char *name = nullptr;
         if (!XGetWindowAttributes(display, children[i], &attributes) ||
-            attributes.map_state != IsViewable ||
-            Cardinal(display, children[i], "_NET_WM_PID") != pid)
+            attributes.map_state != IsViewable)
             continue;
+        if (Cardinal(display, children[i], "_NET_WM_PID") != pid) {
+            found = FindWindow(pid, title, children[i]);
+            continue;
+        }
         if (XFetchName(display, children[i], &name) && name && g_str_equal(name, title))
             found = children[i];
         if (name)
