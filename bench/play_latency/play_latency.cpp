@@ -196,16 +196,28 @@ struct Files {
     const char *other; /* the quieter file played before it */
 };
 
+/* From now (stopping sound `playing` first, when given) to the tone's first block above
+ * `level`; the tone then plays to its end. */
+double TimeTone(Monitor *monitor, SoundConnection *connection, const char *tone, double level,
+                int playing = 0)
+{
+    MonitorArm(monitor, level);
+    gint64 start = g_get_monotonic_time();
+    if (playing)
+        SoundClientStop(connection, playing);
+    int id = PlayOnce(connection, tone);
+    double latency = id ? MonitorWait(monitor, start) : -1;
+    if (playing)
+        DropEvents(connection);
+    PlayToEnd(connection, id);
+    return latency;
+}
+
 /* Play on a quiet output: from SoundClientPlay to the tone's first sample. */
 double IdleLatency(Monitor *monitor, SoundConnection *connection, const Files &files)
 {
     MonitorWaitQuiet(monitor);
-    MonitorArm(monitor, quiet);
-    gint64 start = g_get_monotonic_time();
-    int id = PlayOnce(connection, files.tone);
-    double latency = id ? MonitorWait(monitor, start) : -1;
-    PlayToEnd(connection, id);
-    return latency;
+    return TimeTone(monitor, connection, files.tone, quiet);
 }
 
 /* The other file plays; from SoundClientStop of it, with SoundClientPlay of the tone right
@@ -220,14 +232,7 @@ double StopThenPlayLatency(Monitor *monitor, SoundConnection *connection, const 
     if (!other || MonitorWait(monitor, begin) < 0)
         return -1;
     RunFor(200000);
-    MonitorArm(monitor, loud);
-    gint64 start = g_get_monotonic_time();
-    SoundClientStop(connection, other);
-    int id = PlayOnce(connection, files.tone);
-    double latency = id ? MonitorWait(monitor, start) : -1;
-    DropEvents(connection);
-    PlayToEnd(connection, id);
-    return latency;
+    return TimeTone(monitor, connection, files.tone, loud, other);
 }
 
 /* The other file plays to its end; from SoundClientPlay of the tone as soon as that end is
@@ -239,12 +244,7 @@ double AfterEndLatency(Monitor *monitor, SoundConnection *connection, const File
     if (!other)
         return -1;
     PlayToEnd(connection, other);
-    MonitorArm(monitor, loud);
-    gint64 start = g_get_monotonic_time();
-    int id = PlayOnce(connection, files.tone);
-    double latency = id ? MonitorWait(monitor, start) : -1;
-    PlayToEnd(connection, id);
-    return latency;
+    return TimeTone(monitor, connection, files.tone, loud);
 }
 
 double PaplayLatency(Monitor *monitor, const char *path)
