@@ -1,6 +1,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/harness/harness.h"
 
+#include <glib-unix.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -51,6 +52,9 @@ struct Program {
             g_spawn_async_with_pipes(nullptr, argv.data(), envp, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
                                      nullptr, &pid, nullptr, nullptr, &stderr_fd, &error);
         g_strfreev(envp);
+        /* Read while it runs only what it has written so far. */
+        if (started)
+            g_unix_set_fd_nonblocking(stderr_fd, TRUE, nullptr);
         if (error) {
             ADD_FAILURE() << "cannot start " << args[0] << ": " << error->message;
             g_error_free(error);
@@ -114,29 +118,34 @@ long Cardinal(Display *display, Window window, const char *property)
     return value;
 }
 
-/* The viewable top-level window titled `title` that the process `pid` owns, or 0. */
-Window FindWindow(GPid pid, const char *title)
+/* The viewable window titled `title` that the process `pid` owns, at `parent` or below it (a
+ * window manager puts top-level windows into frames of its own), or 0. */
+Window FindWindowBelow(Display *display, Window parent, GPid pid, const char *title)
 {
-    Display *display = gdk_x11_get_default_xdisplay();
-    Window root, parent, *children = nullptr, found = 0;
+    XWindowAttributes attributes;
+    char *name = nullptr;
+    Window found = 0;
+    if (XGetWindowAttributes(display, parent, &attributes) && attributes.map_state == IsViewable &&
+        Cardinal(display, parent, "_NET_WM_PID") == pid && XFetchName(display, parent, &name) &&
+        name && g_str_equal(name, title))
+        found = parent;
+    if (name)
+        XFree(name);
+    Window root, up, *children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return 0;
-    for (unsigned i = 0; i < count && !found; i++) {
-        XWindowAttributes attributes;
-        char *name = nullptr;
-        if (!XGetWindowAttributes(display, children[i], &attributes) ||
-            attributes.map_state != IsViewable ||
-            Cardinal(display, children[i], "_NET_WM_PID") != pid)
-            continue;
-        if (XFetchName(display, children[i], &name) && name && g_str_equal(name, title))
-            found = children[i];
-        if (name)
-            XFree(name);
-    }
+    if (found || !XQueryTree(display, parent, &root, &up, &children, &count))
+        return found;
+    for (unsigned i = 0; i < count && !found; i++)
+        found = FindWindowBelow(display, children[i], pid, title);
     if (children)
         XFree(children);
     return found;
+}
+
+Window FindWindow(GPid pid, const char *title)
+{
+    Display *display = gdk_x11_get_default_xdisplay();
+    return FindWindowBelow(display, DefaultRootWindow(display), pid, title);
 }
 
 void SendCloseRequest(Window window)
