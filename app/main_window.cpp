@@ -13,6 +13,14 @@
 #include "images/app/volume_left.xpm"
 #include "images/app/volume_right.xpm"
 
+/* What assistive technology calls a control that shows no text of its own. */
+static void MainWindowName(GtkWidget *widget, const char *name)
+{
+    AtkObject *accessible = widget ? gtk_widget_get_accessible(widget) : nullptr;
+    if (accessible)
+        atk_object_set_name(accessible, name);
+}
+
 static void MainWindowPack(GtkWidget *box, GtkWidget *child, gboolean expand, gboolean fill,
                            guint padding)
 {
@@ -112,13 +120,16 @@ static void MainWindowBuildModes(MainWindow *w, GtkWidget *content)
         gtk_clist_set_column_justification(list, column,
                                            column == 0 ? GTK_JUSTIFY_LEFT : GTK_JUSTIFY_RIGHT);
     }
+    MainWindowName(w->mode_list, "Audio Modes");
     g_signal_connect(w->mode_list, "select_row", G_CALLBACK(MainWindowModeSelected), w);
     gtk_container_add(GTK_CONTAINER(scrolled), w->mode_list);
     gtk_widget_show(w->mode_list);
 }
 
-static GtkWidget *MainWindowPlayButton(MainWindow *w, GtkWidget *box, GtkWidget *button)
+static GtkWidget *MainWindowPlayButton(MainWindow *w, GtkWidget *box, GtkWidget *button,
+                                       const char *name)
 {
+    MainWindowName(button, name);
     gtk_widget_set_size_request(button, 60, 20);
     MainWindowPack(box, button, FALSE, FALSE, 0);
     MainWindowConnectCrossing(w, button);
@@ -140,9 +151,9 @@ static void MainWindowBuildFileColumn(MainWindow *w, GtkWidget *column, int argc
     MainWindowPack(column, buttons, FALSE, FALSE, 0);
     GtkWidget *box = gtk_hbox_new(FALSE, 0);
     MainWindowPack(buttons, box, FALSE, FALSE, 0);
-    w->play_button = MainWindowPlayButton(w, box, GUIButtonPixmap(play_xpm));
-    w->stop_button = MainWindowPlayButton(w, box, GUIButtonPixmap(stop_xpm));
-    w->repeat_toggle = MainWindowPlayButton(w, box, GUIToggleButtonPixmap(repeat_xpm));
+    w->play_button = MainWindowPlayButton(w, box, GUIButtonPixmap(play_xpm), "Play");
+    w->stop_button = MainWindowPlayButton(w, box, GUIButtonPixmap(stop_xpm), "Stop");
+    w->repeat_toggle = MainWindowPlayButton(w, box, GUIToggleButtonPixmap(repeat_xpm), "Repeat");
     g_signal_connect(w->play_button, "clicked", G_CALLBACK(MainWindowPlay), w);
     g_signal_connect(w->stop_button, "clicked", G_CALLBACK(MainWindowStop), w);
 
@@ -151,6 +162,7 @@ static void MainWindowBuildFileColumn(MainWindow *w, GtkWidget *column, int argc
     MainWindowPack(rate_row, GUIPixmapNew(sample_rate_xpm), FALSE, FALSE, 0);
     GtkObject *rate = gtk_adjustment_new(0, 0, 100000, 1000, 5000, 0);
     w->rate_scale = gtk_hscale_new(GTK_ADJUSTMENT(rate));
+    MainWindowName(w->rate_scale, "Sample rate deviance");
     gtk_scale_set_draw_value(GTK_SCALE(w->rate_scale), FALSE);
     g_signal_connect(rate, "value_changed", G_CALLBACK(MainWindowRateChanged), w);
     MainWindowPack(rate_row, w->rate_scale, TRUE, TRUE, 0);
@@ -194,13 +206,14 @@ static constexpr const char *main_window_volume_style =
 /* A volume column: its icon over a scale that starts at the top, which is full volume. The
  * scale takes the column's whole height, and at least enough to drag its slider along. */
 static GtkWidget *MainWindowBuildVolume(MainWindow *w, GtkWidget *row, GUIXpm icon,
-                                        GCallback changed)
+                                        const char *name, GCallback changed)
 {
     GtkWidget *column = gtk_vbox_new(FALSE, 2);
     MainWindowPack(row, column, FALSE, FALSE, 0);
     MainWindowPack(column, GUIPixmapNew(icon), FALSE, FALSE, 0);
     GtkObject *volume = gtk_adjustment_new(0, 0, 1, 0.1, 0.25, 0);
     GtkWidget *scale = gtk_vscale_new(GTK_ADJUSTMENT(volume));
+    MainWindowName(scale, name);
     g_signal_connect(volume, "value_changed", changed, w);
     gtk_scale_set_draw_value(GTK_SCALE(scale), FALSE);
     gtk_widget_set_name(scale, "main-window-volume");
@@ -221,10 +234,10 @@ static void MainWindowBuildControls(MainWindow *w, GtkWidget *content, int argc,
     MainWindowPack(row, column, TRUE, TRUE, 0);
     MainWindowBuildFileColumn(w, column, argc, argv);
     MainWindowPack(row, gtk_vseparator_new(), FALSE, FALSE, 0);
-    w->left_scale =
-        MainWindowBuildVolume(w, row, volume_left_xpm, G_CALLBACK(MainWindowVolumeChangedLeft));
-    w->right_scale =
-        MainWindowBuildVolume(w, row, volume_right_xpm, G_CALLBACK(MainWindowVolumeChangedRight));
+    w->left_scale = MainWindowBuildVolume(w, row, volume_left_xpm, "Left volume",
+                                          G_CALLBACK(MainWindowVolumeChangedLeft));
+    w->right_scale = MainWindowBuildVolume(w, row, volume_right_xpm, "Right volume",
+                                           G_CALLBACK(MainWindowVolumeChangedRight));
 }
 
 static void MainWindowBuildStatus(MainWindow *w)

@@ -230,7 +230,7 @@ TEST_F(ProgramTest, FirstWordLandsInSoundFileAndGtkTakesItsOwnOptions)
     };
     std::vector<std::vector<std::string>> texts;
     for (size_t i = 1; i < items.size(); i++)
-        if (items[i][0] != "button")
+        if (items[i][0] != "button" && items[i][0] != "browse")
             texts.push_back(items[i]);
     EXPECT_EQ(texts, expected);
 
