@@ -4,6 +4,7 @@
 
 static PlatformMessageHook message_hook = nullptr;
 static void *message_hook_data = nullptr;
+static int message_hook_run_ms = 0;
 
 static GtkWindow *PlatformOwnerWindow(GdkWindow *owner)
 {
@@ -26,10 +27,29 @@ static GtkMessageType PlatformMessageType(int icon)
     }
 }
 
+/* Runs a nested main loop for `ms` milliseconds, the way gtk_dialog_run runs one until the
+ * box is answered: every source of the default context is dispatched inside it. */
+static void PlatformRunNestedLoop(int ms)
+{
+    GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
+    g_timeout_add(
+        ms,
+        [](gpointer data) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop *>(data));
+            return FALSE;
+        },
+        loop);
+    g_main_loop_run(loop);
+    g_main_loop_unref(loop);
+}
+
 void PlatformMessageBox(GdkWindow *owner, const char *text, const char *caption, int icon)
 {
     if (message_hook) {
+        int run_ms = message_hook_run_ms;
         message_hook(caption ? caption : "", text ? text : "", message_hook_data);
+        if (run_ms > 0)
+            PlatformRunNestedLoop(run_ms);
         return;
     }
     GtkWidget *dialog =
@@ -42,6 +62,12 @@ void PlatformMessageBox(GdkWindow *owner, const char *text, const char *caption,
 
 void PlatformMessageBoxSetHook(PlatformMessageHook hook, void *data)
 {
+    PlatformMessageBoxSetLoopHook(hook, data, 0);
+}
+
+void PlatformMessageBoxSetLoopHook(PlatformMessageHook hook, void *data, int run_ms)
+{
     message_hook = hook;
     message_hook_data = data;
+    message_hook_run_ms = hook ? run_ms : 0;
 }

@@ -17,3 +17,7 @@ void PlatformMessageBox(GdkWindow *owner, const char *text, const char *caption,
  * Pass nullptr to show boxes again. */
 typedef void (*PlatformMessageHook)(const char *caption, const char *text, void *data);
 void PlatformMessageBoxSetHook(PlatformMessageHook hook, void *data);
+/* Like PlatformMessageBoxSetHook, but each box then stays "open" for `run_ms` milliseconds:
+ * after the hook has run, a nested main loop runs as in a shown box, so the caller's own
+ * sources (timers, idles, I/O watches) fire inside the call. The hook may show boxes again. */
+void PlatformMessageBoxSetLoopHook(PlatformMessageHook hook, void *data, int run_ms);

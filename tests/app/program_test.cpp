@@ -52,8 +52,8 @@ struct Program {
             g_spawn_async_with_pipes(nullptr, argv.data(), envp, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
                                      nullptr, &pid, nullptr, nullptr, &stderr_fd, &error);
         g_strfreev(envp);
-        /* Read while it runs only what it has written so far. */
-        if (started)
+        /* A failed assertion reads what the program wrote while it still runs. */
+        if (stderr_fd >= 0)
             g_unix_set_fd_nonblocking(stderr_fd, TRUE, nullptr);
         if (error) {
             ADD_FAILURE() << "cannot start " << args[0] << ": " << error->message;
@@ -118,34 +118,34 @@ long Cardinal(Display *display, Window window, const char *property)
     return value;
 }
 
-/* The viewable window titled `title` that the process `pid` owns, at `parent` or below it (a
- * window manager puts top-level windows into frames of its own), or 0. */
-Window FindWindowBelow(Display *display, Window parent, GPid pid, const char *title)
+/* The viewable window titled `title` that the process `pid` owns, or 0. It is searched below
+ * `under` as well, since a window manager puts each top-level window into a frame of its own. */
+Window FindWindow(GPid pid, const char *title, Window under = 0)
 {
-    XWindowAttributes attributes;
-    char *name = nullptr;
-    Window found = 0;
-    if (XGetWindowAttributes(display, parent, &attributes) && attributes.map_state == IsViewable &&
-        Cardinal(display, parent, "_NET_WM_PID") == pid && XFetchName(display, parent, &name) &&
-        name && g_str_equal(name, title))
-        found = parent;
-    if (name)
-        XFree(name);
-    Window root, up, *children = nullptr;
+    Display *display = gdk_x11_get_default_xdisplay();
+    Window root, parent, *children = nullptr, found = 0;
     unsigned count = 0;
-    if (found || !XQueryTree(display, parent, &root, &up, &children, &count))
-        return found;
-    for (unsigned i = 0; i < count && !found; i++)
-        found = FindWindowBelow(display, children[i], pid, title);
+    if (!XQueryTree(display, under ? under : DefaultRootWindow(display), &root, &parent, &children,
+                    &count))
+        return 0;
+    for (unsigned i = 0; i < count && !found; i++) {
+        XWindowAttributes attributes;
+        char *name = nullptr;
+        if (!XGetWindowAttributes(display, children[i], &attributes) ||
+            attributes.map_state != IsViewable)
+            continue;
+        if (Cardinal(display, children[i], "_NET_WM_PID") != pid) {
+            found = FindWindow(pid, title, children[i]);
+            continue;
+        }
+        if (XFetchName(display, children[i], &name) && name && g_str_equal(name, title))
+            found = children[i];
+        if (name)
+            XFree(name);
+    }
     if (children)
         XFree(children);
     return found;
-}
-
-Window FindWindow(GPid pid, const char *title)
-{
-    Display *display = gdk_x11_get_default_xdisplay();
-    return FindWindowBelow(display, DefaultRootWindow(display), pid, title);
 }
 
 void SendCloseRequest(Window window)

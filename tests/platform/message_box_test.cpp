@@ -31,6 +31,41 @@ TEST(PlatformMessageBox, HookReceivesCaptionAndTextInsteadOfShowing)
     EXPECT_EQ(recorded.text, "");
 }
 
+/* A timer like the main window's poll; it notes how many boxes had been recorded when it
+ * first fired. */
+struct Poll {
+    const Recorded *recorded;
+    int fired = 0, boxes_at_first = -1;
+};
+
+gboolean PollFire(gpointer data)
+{
+    auto *poll = static_cast<Poll *>(data);
+    if (poll->fired++ == 0)
+        poll->boxes_at_first = poll->recorded->calls;
+    return TRUE;
+}
+
+TEST(PlatformMessageBox, LoopHookRunsTheCallersSourcesInsideTheBox)
+{
+    Recorded recorded;
+    Poll poll{&recorded};
+    PlatformMessageBoxSetLoopHook(Record, &recorded, 500);
+    guint timer = g_timeout_add(200, PollFire, &poll);
+    gint64 start = g_get_monotonic_time();
+    PlatformMessageBox(nullptr, "Error loading the file.", "LoadMIDI", PlatformMessageError);
+    gint64 elapsed_ms = (g_get_monotonic_time() - start) / 1000;
+    int fired_in_box = poll.fired;
+    g_source_remove(timer);
+    PlatformMessageBoxSetHook(nullptr, nullptr);
+
+    EXPECT_EQ(recorded.calls, 1);
+    EXPECT_EQ(recorded.caption, "LoadMIDI");
+    EXPECT_EQ(poll.boxes_at_first, 1) << "the timer fired before the box was recorded";
+    EXPECT_GE(fired_in_box, 2) << "the timer did not keep firing inside the box";
+    EXPECT_GE(elapsed_ms, 500);
+}
+
 TEST(PlatformMessageBox, ShownBoxIsModalWithCaptionAndClosesOnOk)
 {
     ASSERT_TRUE(HarnessHaveDisplay()) << "needs the X server of the test command";
