@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 /* After gtest: Xlib defines None and Bool as macros. */
+#include "tests/toolkit/toolkit_test_util.h"
 #include <gdk/gdkx.h>
 #include <X11/Xatom.h>
 
@@ -431,15 +432,6 @@ std::vector<std::string> Names(const std::vector<HarnessAccessible> &objects,
     return names;
 }
 
-/* Runs xdotool (XTest: the pointer and the keys of the X server, as a person's). */
-bool Xdotool(const std::string &args)
-{
-    std::string command = "xdotool " + args;
-    int status = -1;
-    return g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, &status, nullptr) &&
-           g_spawn_check_exit_status(status, nullptr);
-}
-
 class AccessibleProgramTest : public ProgramTest {
   protected:
     std::string dir;
@@ -510,7 +502,7 @@ class AccessibleProgramTest : public ProgramTest {
     {
         int x = std::stoi(browse[1]) + std::stoi(browse[3]) / 2;
         int y = std::stoi(browse[2]) + std::stoi(browse[4]) / 2;
-        EXPECT_TRUE(Xdotool("mousemove --sync --window " + std::to_string(main_xid) + " " +
+        EXPECT_TRUE(ToolkitXdotool("mousemove --sync --window " + std::to_string(main_xid) + " " +
                             std::to_string(x) + " " + std::to_string(y) + " click 1"));
         Window browser = 0;
         HarnessRunUntil([&] { return (browser = FindWindow(program.pid, kBrowserTitle)) != 0; },
@@ -523,7 +515,7 @@ class AccessibleProgramTest : public ProgramTest {
     {
         XWindowAttributes attributes = {};
         XGetWindowAttributes(gdk_x11_get_default_xdisplay(), browser, &attributes);
-        EXPECT_TRUE(Xdotool("mousemove --sync --window " + std::to_string(browser) + " " +
+        EXPECT_TRUE(ToolkitXdotool("mousemove --sync --window " + std::to_string(browser) + " " +
                             std::to_string(attributes.width / 2) + " " +
                             std::to_string(attributes.height * 2 / 5) + " " + then));
     }
@@ -561,7 +553,7 @@ TEST_F(AccessibleProgramTest, BrowserControlsMenuAndListOverAtSpi)
     EXPECT_GE(HarnessAccessibleFind(tree, "menu item").size(), 10u) << "no popup menu";
     EXPECT_FALSE(WindowPart(tree, kBrowserTitle).empty());
     EXPECT_EQ(UnnamedControls(tree), std::vector<std::string>{});
-    EXPECT_TRUE(Xdotool("key Escape"));
+    EXPECT_TRUE(ToolkitXdotool("key Escape"));
 
     /* The objects in the order shown: directories first, then the sound files. */
     const std::vector<std::string> shown = {"sub", "a.wav", "b.mid", "c.voc"};
@@ -579,7 +571,7 @@ TEST_F(AccessibleProgramTest, BrowserControlsMenuAndListOverAtSpi)
     std::vector<std::string> focused =
         Names(BrowserListItems(WindowPart(tree, kBrowserTitle)), "focused");
     ASSERT_EQ(focused.size(), 1u) << "no object has the focus";
-    EXPECT_TRUE(Xdotool("key ctrl+a"));
+    EXPECT_TRUE(ToolkitXdotool("key ctrl+a"));
     std::vector<std::string> rest;
     for (const std::string &name : shown)
         if (name != focused[0])
@@ -589,11 +581,11 @@ TEST_F(AccessibleProgramTest, BrowserControlsMenuAndListOverAtSpi)
     };
     tree = TreeWhen([&](const std::vector<HarnessAccessible> &t) { return selected(t) == shown; });
     EXPECT_EQ(selected(tree), shown) << "Ctrl+A";
-    EXPECT_TRUE(Xdotool("key space"));
+    EXPECT_TRUE(ToolkitXdotool("key space"));
     tree = TreeWhen([&](const std::vector<HarnessAccessible> &t) { return selected(t) == rest; });
     EXPECT_EQ(selected(tree), rest) << "Space on the focus object " << focused[0];
 
-    EXPECT_TRUE(Xdotool("key Escape"));
+    EXPECT_TRUE(ToolkitXdotool("key Escape"));
     EXPECT_TRUE(HarnessRunUntil([&] { return FindWindow(program.pid, kBrowserTitle) == 0; }, 10000))
         << "Escape did not close the browser";
 }
