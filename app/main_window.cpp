@@ -262,6 +262,10 @@ static void MainWindowBuildStatus(MainWindow *w)
     gtk_label_set_justify(GTK_LABEL(w->status_label), GTK_JUSTIFY_LEFT);
     gtk_label_set_ellipsize(GTK_LABEL(w->status_label), PANGO_ELLIPSIZE_END);
     gtk_misc_set_alignment(GTK_MISC(w->status_label), 0.0, 0.5);
+    /* Assistive technology reads the whole text as the label's name. Without a description of
+     * its own GAIL would describe the label by a copy of its tooltip, and leak that copy on
+     * every query. */
+    atk_object_set_description(gtk_widget_get_accessible(w->status_label), "");
     MainWindowPack(box, w->status_label, TRUE, TRUE, 2);
 }
 
