@@ -1,5 +1,9 @@
 #include "toolkit/gui.h"
 
+#include <gdk/gdkkeysyms.h>
+
+#include <cstring>
+
 #include "images/toolkit/browse_folder.xpm"
 
 static GtkTooltips *gui_tooltips = nullptr;
@@ -99,10 +103,33 @@ void GUIGetRootPosition(GdkWindow *window, int *x, int *y)
     }
 }
 
+/* Set on controls named after their own visible text, which a tooltip does not replace. */
+static const char *const kNamedByText = "gui-named-by-text";
+
+void GUISetAccessibleName(GtkWidget *widget, const char *name)
+{
+    AtkObject *accessible = widget && name ? gtk_widget_get_accessible(widget) : nullptr;
+    if (accessible)
+        atk_object_set_name(accessible, name);
+}
+
+static void GUINameByText(GtkWidget *widget, const char *text)
+{
+    GUISetAccessibleName(widget, text);
+    g_object_set_data(G_OBJECT(widget), kNamedByText, GINT_TO_POINTER(1));
+}
+
 void GUISetTip(GtkWidget *widget, const char *text)
 {
     if (!widget)
         return;
+    if (text && GTK_IS_BUTTON(widget) && !g_object_get_data(G_OBJECT(widget), kNamedByText))
+        GUISetAccessibleName(widget, text);
+    /* The tip is the accessible description. Set here before the tip changes, it also keeps
+     * gail from reading the new tip through a copy that it never frees. */
+    AtkObject *accessible = gtk_widget_get_accessible(widget);
+    if (accessible)
+        atk_object_set_description(accessible, text ? text : "");
     if (!gui_tooltips) {
         gui_tooltips = gtk_tooltips_new();
         /* Owned here for the whole run. */
@@ -138,6 +165,7 @@ static GtkWidget *GUIButtonFill(GtkWidget *button, GUIXpm xpm, const char *text,
                               orientation == 1 ? GTK_JUSTIFY_LEFT : GTK_JUSTIFY_CENTER);
         gtk_box_pack_start(GTK_BOX(box), label, TRUE, FALSE, 0);
         gtk_widget_show(label);
+        GUINameByText(button, text);
     } else if (image && width > 0 && height > 0) {
         gtk_widget_set_size_request(button, width + 2, height + 2);
     }
@@ -198,6 +226,18 @@ static void GUIPromptBarLabel(GtkWidget *table, guint column, const char *text,
     gtk_widget_show(label);
 }
 
+/* The entry is read as its label says, without the label's closing colon. */
+static void GUIPromptBarNameEntry(GtkWidget *entry, const char *text)
+{
+    char *name = g_strdup(text);
+    g_strchomp(name);
+    size_t length = strlen(name);
+    if (length > 1 && name[length - 1] == ':')
+        name[length - 1] = '\0';
+    GUISetAccessibleName(entry, name);
+    g_free(name);
+}
+
 GtkWidget *GUIPromptBarNew(GUIXpm xpm, const char *text, GtkWidget **label_rtn,
                            GtkWidget **entry_rtn, GtkWidget **browse_rtn)
 {
@@ -224,11 +264,14 @@ GtkWidget *GUIPromptBarNew(GUIXpm xpm, const char *text, GtkWidget **label_rtn,
                      GtkAttachOptions(GTK_EXPAND | GTK_SHRINK | GTK_FILL), GtkAttachOptions(0), 1,
                      0);
     gtk_widget_show(entry);
+    if (text)
+        GUIPromptBarNameEntry(entry, text);
 
     if (browse_rtn) {
         GtkWidget *button = GUIButtonPixmap(browse_folder_xpm);
         if (button) {
             *browse_rtn = button;
+            GUISetAccessibleName(button, "Browse");
             gtk_widget_set_size_request(button, 22, 22);
             gtk_table_attach(GTK_TABLE(table), button, n + 1, n + 2, 0, 1, GtkAttachOptions(0),
                              GtkAttachOptions(0), 1, 0);
@@ -251,4 +294,39 @@ GtkWidget *GUIPromptBarBrowse(GUIXpm xpm, const char *text, GtkWidget **label_rt
     if (browse_rtn && clicked && *browse_rtn)
         g_signal_connect(*browse_rtn, "clicked", G_CALLBACK(clicked), data);
     return table;
+}
+
+/* The keys that GtkWindow's own bindings turn into an activation of the focused widget. */
+static bool GUIIsActivationKey(const GdkEventKey *event)
+{
+    const guint modifiers = GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK;
+    if (event->state & modifiers)
+        return false;
+    switch (event->keyval) {
+    case GDK_space:
+    case GDK_KP_Space:
+    case GDK_Return:
+    case GDK_ISO_Enter:
+    case GDK_KP_Enter:
+        return true;
+    default:
+        return false;
+    }
+}
+
+gboolean GUIWindowKeyFocusFirst(GtkWidget *widget, GdkEventKey *event, gpointer data)
+{
+    (void)data;
+    if (!widget || !GTK_IS_WINDOW(widget) || !event)
+        return FALSE;
+    GtkWindow *window = GTK_WINDOW(widget);
+    if (gtk_window_propagate_key_event(window, event))
+        return TRUE;
+    GtkWidget *focus = gtk_window_get_focus(window);
+    if (focus && GTK_IS_BUTTON(focus) && gtk_widget_is_sensitive(focus) &&
+        GUIIsActivationKey(event)) {
+        gtk_widget_activate(focus);
+        return TRUE;
+    }
+    return gtk_window_activate_key(window, event);
 }

@@ -15,24 +15,30 @@ GtkWidget *GUIPixmapNew(GUIXpm xpm);
 /* The window's origin in screen coordinates; (0, 0) for null or the root window. */
 void GUIGetRootPosition(GdkWindow *window, int *x, int *y);
 
-/* Sets the tip of `widget` on the one shared tooltips object. */
+/* Sets the tip of `widget` on the one shared tooltips object. A button that shows no text
+ * of its own takes the tip as its accessible name. */
 void GUISetTip(GtkWidget *widget, const char *text);
+/* Gives `widget` the name that assistive technology reads for it (copied). */
+void GUISetAccessibleName(GtkWidget *widget, const char *name);
 
 /* New buttons (not shown) holding an image and/or a label in a box: orientation 1 a
  * horizontal box, any other value a vertical one. */
 GtkWidget *GUIButtonNew(GUIXpm xpm, const char *text, GtkWidget **label_rtn, int orientation);
 GtkWidget *GUIButtonPixmapLabel(GUIXpm xpm, const char *text, GtkWidget **label_rtn);
 GtkWidget *GUIButtonPixmap(GUIXpm xpm);
-GtkWidget *GUIToggleButtonNew(GUIXpm xpm, const char *text, GtkWidget **label_rtn,
-                              int orientation);
+GtkWidget *GUIToggleButtonNew(GUIXpm xpm, const char *text, GtkWidget **label_rtn, int orientation);
 GtkWidget *GUIToggleButtonPixmap(GUIXpm xpm);
 
 /* A one-row GtkTable (not shown): icon, label, entry and, when `browse_rtn` is given, a browse
  * button. Out parameters are set to null first, then to the widgets created. */
 GtkWidget *GUIPromptBarNew(GUIXpm xpm, const char *text, GtkWidget **label_rtn,
                            GtkWidget **entry_rtn, GtkWidget **browse_rtn);
-GtkWidget *GUIPromptBar(GUIXpm xpm, const char *text, GtkWidget **label_rtn,
-                        GtkWidget **entry_rtn);
+GtkWidget *GUIPromptBar(GUIXpm xpm, const char *text, GtkWidget **label_rtn, GtkWidget **entry_rtn);
 GtkWidget *GUIPromptBarBrowse(GUIXpm xpm, const char *text, GtkWidget **label_rtn,
                               GtkWidget **entry_rtn, GtkWidget **browse_rtn, gpointer data,
                               void (*clicked)(GtkWidget *button, gpointer data));
+
+/* A "key_press_event" handler for a GtkWindow: GTK 2 offers a key to the window's accelerators
+ * before its focused widget; with this handler the focused widget answers first, a focused
+ * button also its activation keys (space, Return, Enter), and the accelerators get the rest. */
+gboolean GUIWindowKeyFocusFirst(GtkWidget *widget, GdkEventKey *event, gpointer data);

@@ -2,15 +2,12 @@
 
 #include <gdk/gdkkeysyms.h>
 
-#include <array>
-#include <cctype>
-
 struct GUIKeyNameEntry {
     guint key;
     const char *name;
 };
 
-static constexpr std::array<GUIKeyNameEntry, 111> kKeyNames = {{
+static constexpr GUIKeyNameEntry kKeyNames[] = {
     {0xFF08, "BackSpace"},  {0xFF09, "Tab"},      {0xFF0A, "LineFeed"},    {0xFF0B, "Clear"},
     {0xFF0D, "Return"},     {0xFF13, "Pause"},    {0xFF14, "ScrollLock"},  {0xFF15, "SysReq"},
     {0xFF1B, "Escape"},     {0xFF50, "Home"},     {0xFF51, "Left"},        {0xFF52, "Up"},
@@ -39,7 +36,7 @@ static constexpr std::array<GUIKeyNameEntry, 111> kKeyNames = {{
     {0xFFE6, "ShiftLock"},  {0xFFE7, "MetaL"},    {0xFFE8, "MetaR"},       {0xFFE9, "AltL"},
     {0xFFEA, "AltR"},       {0xFFEB, "SuperL"},   {0xFFEC, "SuperR"},      {0xFFED, "HyperL"},
     {0xFFEE, "HyperR"},     {0xFFFF, "Delete"},
-}};
+};
 
 const char *GUIKeyName(guint key)
 {
@@ -56,16 +53,22 @@ struct GUIModifierName {
 };
 
 /* The order in which the modifiers are written, which is not the order of their bits. */
-static constexpr std::array<GUIModifierName, 8> kModifierNames = {{
-    {GDK_LOCK_MASK, "Lock+"},
-    {GDK_CONTROL_MASK, "Ctrl+"},
-    {GDK_SHIFT_MASK, "Shift+"},
-    {GDK_MOD1_MASK, "Mod1+"},
-    {GDK_MOD2_MASK, "Mod2+"},
-    {GDK_MOD3_MASK, "Mod3+"},
-    {GDK_MOD4_MASK, "Mod4+"},
-    {GDK_MOD5_MASK, "Mod5+"},
-}};
+static constexpr GUIModifierName kModifierNames[] = {
+    {GDK_LOCK_MASK, "Lock+"}, {GDK_CONTROL_MASK, "Ctrl+"}, {GDK_SHIFT_MASK, "Shift+"},
+    {GDK_MOD1_MASK, "Mod1+"}, {GDK_MOD2_MASK, "Mod2+"},    {GDK_MOD3_MASK, "Mod3+"},
+    {GDK_MOD4_MASK, "Mod4+"}, {GDK_MOD5_MASK, "Mod5+"},
+};
+
+/* Keys below 256 are Latin-1 characters, written in upper case as UTF-8; the control
+ * characters among them have no glyph and are named like any other unknown key. */
+static void GUIMenuAppendKey(GString *text, guint key)
+{
+    gunichar character = key < 256 ? gdk_keyval_to_unicode(key) : 0;
+    if (character && g_unichar_isprint(character))
+        g_string_append_unichar(text, g_unichar_toupper(character));
+    else
+        g_string_append(text, GUIKeyName(key));
+}
 
 /* " Ctrl+A" and the like; freed with g_free. */
 static char *GUIMenuAccelText(guint key, GdkModifierType mods)
@@ -75,10 +78,7 @@ static char *GUIMenuAccelText(guint key, GdkModifierType mods)
         if (mods & modifier.bit)
             g_string_append(text, modifier.name);
     }
-    if (key < 256)
-        g_string_append_printf(text, "%c", toupper(int(key)));
-    else
-        g_string_append(text, GUIKeyName(key));
+    GUIMenuAppendKey(text, key);
     return g_string_free(text, FALSE);
 }
 
@@ -118,6 +118,14 @@ static void GUIMenuAttachParts(GtkWidget *menu, GtkWidget *item, GUIMenuItemPart
     gtk_widget_show(item);
 }
 
+/* Assistive technology reads an entry's accelerator as its key binding from the group of
+ * its menu. */
+static void GUIMenuShowAccelGroup(GtkWidget *menu, GtkAccelGroup *accel_group)
+{
+    if (GTK_IS_MENU(menu) && !gtk_menu_get_accel_group(GTK_MENU(menu)))
+        gtk_menu_set_accel_group(GTK_MENU(menu), accel_group);
+}
+
 static GtkWidget *GUIMenuAppendEntry(GtkWidget *menu, GUIMenuItemParts *parts,
                                      GtkAccelGroup *accel_group, GUIXpm icon, const char *text,
                                      guint key, GdkModifierType mods, GtkWidget **widget_rtn,
@@ -150,6 +158,7 @@ static GtkWidget *GUIMenuAppendEntry(GtkWidget *menu, GUIMenuItemParts *parts,
         *widget_rtn = parts->label;
 
     GUIMenuConnect(item, parts->label, data, handler);
+    GUISetAccessibleName(item, text ? text : "(null)");
 
     if (key) {
         char *accel_text = GUIMenuAccelText(key, mods);
@@ -158,8 +167,10 @@ static GtkWidget *GUIMenuAppendEntry(GtkWidget *menu, GUIMenuItemParts *parts,
         gtk_label_set_justify(GTK_LABEL(accel_label), GTK_JUSTIFY_RIGHT);
         gtk_table_attach(GTK_TABLE(table), accel_label, 2, 3, 0, 1, GTK_SHRINK, GTK_SHRINK, 0, 0);
         gtk_widget_show(accel_label);
-        if (accel_group)
+        if (accel_group) {
             gtk_widget_add_accelerator(item, "activate", accel_group, key, mods, GTK_ACCEL_VISIBLE);
+            GUIMenuShowAccelGroup(menu, accel_group);
+        }
     }
     return item;
 }
@@ -169,13 +180,22 @@ static GtkWidget *GUIMenuAppendCheck(GtkWidget *menu, GUIMenuItemParts *parts,
                                      GdkModifierType mods, GtkWidget **widget_rtn, gpointer data,
                                      GUIMenuHandler handler)
 {
-    GtkWidget *item = gtk_check_menu_item_new_with_label(text ? text : "(null)");
+    /* A plain label: the accelerator label of gtk_check_menu_item_new_with_label would show
+     * the accelerator. */
+    GtkWidget *item = gtk_check_menu_item_new();
+    GtkWidget *label = gtk_label_new(text ? text : "(null)");
+    gtk_misc_set_alignment(GTK_MISC(label), 0.0f, 0.5f);
+    gtk_container_add(GTK_CONTAINER(item), label);
+    gtk_widget_show(label);
     GUIMenuAttachParts(menu, item, parts);
     if (widget_rtn)
         *widget_rtn = item;
     GUIMenuConnect(item, item, data, handler);
-    if (key && accel_group)
+    GUISetAccessibleName(item, text ? text : "(null)");
+    if (key && accel_group) {
         gtk_widget_add_accelerator(item, "activate", accel_group, key, mods, GTK_ACCEL_VISIBLE);
+        GUIMenuShowAccelGroup(menu, accel_group);
+    }
     return item;
 }
 
@@ -188,6 +208,9 @@ static GtkWidget *GUIMenuAppendSeparator(GtkWidget *menu, GUIMenuItemParts *part
     gtk_container_add(GTK_CONTAINER(item), line);
     gtk_widget_show(line);
     gtk_widget_set_sensitive(item, FALSE);
+    AtkObject *accessible = gtk_widget_get_accessible(item);
+    if (accessible)
+        atk_object_set_role(accessible, ATK_ROLE_SEPARATOR);
     if (widget_rtn)
         *widget_rtn = line;
     return item;

@@ -2,6 +2,8 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include "toolkit/gui.h"
+
 static constexpr int kRowHeight = 20;
 static constexpr int kDefaultRows = 10;
 static constexpr int kDefaultWidth = 320;
@@ -56,16 +58,11 @@ static void PopupListGrab(PopupList *list)
         gtk_grab_add(list->clist);
 }
 
-/* X keeps reporting the pointer to the opener's window while the button pressed on it is
- * held; an owner-events pointer grab brings that drag to the list's own windows instead. It
- * is taken only while a button is down: GtkCList ignores cursor keys while it holds the GTK
- * grab and the pointer is grabbed. */
-static void PopupListGrabHeldPointer(PopupList *list)
+/* An owner-events pointer grab on the popup window: presses outside every window of the
+ * program arrive at it (outside its area), and a drag that started on the opener is reported
+ * to the list's own windows. */
+static void PopupListGrabPointer(PopupList *list)
 {
-    GdkModifierType mask = GdkModifierType(0);
-    gdk_window_get_pointer(gdk_get_default_root_window(), nullptr, nullptr, &mask);
-    if (!(mask & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)))
-        return;
     if (gdk_pointer_grab(list->window->window, TRUE, kPointerGrabMask, nullptr, nullptr,
                          GDK_CURRENT_TIME) == GDK_GRAB_SUCCESS)
         g_object_set_data(G_OBJECT(list->window), "popup-list-pointer-grab", list);
@@ -81,9 +78,32 @@ static void PopupListUngrabPointer(PopupList *list)
 
 static void PopupListUngrab(PopupList *list)
 {
+    if (list->regrab_source) {
+        g_source_remove(list->regrab_source);
+        list->regrab_source = 0;
+    }
     PopupListUngrabPointer(list);
     if (list->clist)
         gtk_grab_remove(list->clist);
+}
+
+static gboolean PopupListRegrab(gpointer data)
+{
+    PopupList *list = static_cast<PopupList *>(data);
+    list->regrab_source = 0;
+    if (list->mapped && !list->destroy_pending) {
+        PopupListGrab(list);
+        PopupListGrabPointer(list);
+    }
+    return FALSE;
+}
+
+/* GtkCList's own release handler, which runs after ours, ends the grabs its press took: the
+ * list's grabs are taken again once it has finished, before the next event. */
+static void PopupListRegrabLater(PopupList *list)
+{
+    if (!list->regrab_source)
+        list->regrab_source = g_idle_add_full(G_PRIORITY_HIGH, PopupListRegrab, list, nullptr);
 }
 
 static void PopupListPick(PopupList *list)
@@ -121,6 +141,24 @@ static void PopupListReleaseOpener(PopupList *list)
     g_signal_emit_by_name(opener, "leave");
 }
 
+/* GtkCList ignores its cursor keys while it holds the GTK grab and the pointer is grabbed,
+ * so the list moves its selected row itself, by one row and into view. */
+static void PopupListMoveSelection(PopupList *list, int step)
+{
+    GtkCList *clist = GTK_CLIST(list->clist);
+    int row = (clist->selection ? GPOINTER_TO_INT(clist->selection->data) : -1) + step;
+    if (clist->rows <= 0)
+        return;
+    if (row < 0)
+        row = 0;
+    if (row >= clist->rows)
+        row = clist->rows - 1;
+    clist->focus_row = row;
+    gtk_clist_select_row(clist, row, 0);
+    if (gtk_clist_row_is_visible(clist, row) != GTK_VISIBILITY_FULL)
+        gtk_clist_moveto(clist, row, -1, step < 0 ? 0.0f : 1.0f, 0.0f);
+}
+
 static void PopupListScroll(GtkAdjustment *adj, double value)
 {
     if (value > adj->upper - adj->page_size)
@@ -148,6 +186,14 @@ static bool PopupListKey(PopupList *list, GdkEventKey *event)
     case GDK_Escape:
         if (press)
             PopupListEndLoop(list);
+        return true;
+    case GDK_Up:
+    case GDK_KP_Up:
+    case GDK_Down:
+    case GDK_KP_Down:
+        if (press)
+            PopupListMoveSelection(list,
+                                   event->keyval == GDK_Up || event->keyval == GDK_KP_Up ? -1 : 1);
         return true;
     case GDK_Page_Up:
     case GDK_KP_Page_Up:
@@ -228,9 +274,8 @@ static void PopupListButtonRelease(PopupList *list, GtkWidget *event_widget, Gdk
             y < clist->allocation.height)
             PopupListPick(list);
         else if (list->mapped)
-            PopupListGrab(list);
+            PopupListRegrabLater(list);
     }
-    PopupListUngrabPointer(list);
     PopupListReleaseOpener(list);
 }
 
@@ -336,11 +381,8 @@ PopupList *PopupListNew(void)
     return list;
 }
 
-void PopupListDestroy(PopupList *list)
+static void PopupListFree(PopupList *list)
 {
-    if (!list)
-        return;
-    PopupListEndLoop(list);
     if (list->clist) {
         GtkWidget *clist = list->clist;
         list->clist = nullptr;
@@ -357,6 +399,20 @@ void PopupListDestroy(PopupList *list)
     }
     g_free(list->result);
     g_free(list);
+}
+
+/* A list destroyed while its map runs (from a handler inside the map's loop) is only marked:
+ * the map still reads it when its loop returns, and frees it then. */
+void PopupListDestroy(PopupList *list)
+{
+    if (!list || list->destroy_pending)
+        return;
+    PopupListEndLoop(list);
+    if (list->mapped) {
+        list->destroy_pending = 1;
+        return;
+    }
+    PopupListFree(list);
 }
 
 /* Appends a row of placeholder cells; returns its index or -1. */
@@ -511,7 +567,7 @@ const char *PopupListMap(PopupList *list, const char *text, int rows, int placem
     list->mapped = 1;
     gtk_widget_grab_focus(list->clist);
     PopupListGrab(list);
-    PopupListGrabHeldPointer(list);
+    PopupListGrabPointer(list);
     if (initial_row >= 0)
         gtk_clist_moveto(GTK_CLIST(list->clist), initial_row, -1, 0.5f, 0.0f);
 
@@ -520,12 +576,14 @@ const char *PopupListMap(PopupList *list, const char *text, int rows, int placem
     list->run_level++;
     gtk_main();
 
-    if (list->clist)
-        PopupListUngrab(list);
-    if (list->window)
-        gtk_widget_hide(list->window);
+    PopupListUngrab(list);
+    gtk_widget_hide(list->window);
     list->mapped = 0;
     list->opener = nullptr;
+    if (list->destroy_pending) {
+        PopupListFree(list);
+        return nullptr;
+    }
     return list->result;
 }
 
@@ -536,6 +594,8 @@ GtkWidget *PopupListNewArrowButton(GtkArrowType arrow_type, GtkShadowType shadow
     gtk_widget_set_size_request(button, 17, 17);
     if (pressed)
         g_signal_connect_after(button, "pressed", G_CALLBACK(pressed), data);
+    /* Named for assistive technology; a tip (GUISetTip) renames it. */
+    GUISetAccessibleName(button, "Open list");
     GtkWidget *arrow = gtk_arrow_new(arrow_type, shadow_type);
     gtk_container_add(GTK_CONTAINER(button), arrow);
     gtk_widget_show(arrow);

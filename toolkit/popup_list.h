@@ -17,6 +17,8 @@ typedef struct PopupList {
     int run_level;
     char *result; /* owned; the text PopupListMap returned last */
     int pressed_inside;
+    guint regrab_source; /* idle that takes the grabs again after a release */
+    int destroy_pending; /* destroyed while shown: freed when the map returns */
 } PopupList;
 
 enum {
@@ -29,6 +31,8 @@ enum {
 
 /* A new hidden list, released with PopupListDestroy; null when memory runs out. */
 PopupList *PopupListNew(void);
+/* Frees the list; during its own PopupListMap it ends the map, which then frees it and
+ * returns null. */
 void PopupListDestroy(PopupList *list);
 
 /* Appends a row; `destroy` (may be null) releases `data` when the row is removed. */

@@ -1,6 +1,8 @@
 #include "toolkit/value_prompt.h"
 
+#include <X11/Xlib.h>
 #include <gdk/gdkkeysyms.h>
+#include <gdk/gdkx.h>
 
 #include "toolkit/gui.h"
 
@@ -12,46 +14,87 @@ static ValuePrompt value_prompt;
 /* Raised while the key handler runs: a key event processed inside a callback (a modal dialog
  * run from it, say) must not start a second OK or cancel action. */
 static int value_prompt_key_busy;
+/* Raised while an OK or cancel callback runs: what it does (a dialog taking the focus, a
+ * click) does not end the prompt a second time. */
+static int value_prompt_acting;
+/* The button whose press ended the prompt; its release is kept from the program too. */
+static unsigned int value_prompt_swallowed_button;
 
 ValuePrompt *ValuePromptGet(void)
 {
     return &value_prompt;
 }
 
-/* X gives no input focus to a popup window, so the shown prompt holds the keyboard. The grab
- * is let go before any callback runs: a callback may show a dialog that needs the keys. */
-static void ValuePromptGrabKeyboard(ValuePrompt *prompt)
+/* The window that had the X input focus before the prompt took it, given back when the
+ * prompt ends while it still holds the focus. */
+static Window value_prompt_focus_before = None;
+static int value_prompt_revert_before = RevertToParent;
+
+static guint32 ValuePromptEventTime(void)
 {
-    if (gdk_keyboard_grab(prompt->window->window, FALSE, GDK_CURRENT_TIME) == GDK_GRAB_SUCCESS)
-        g_object_set_data(G_OBJECT(prompt->window), "value-prompt-keyboard-grab", prompt);
+    guint32 time = gtk_get_current_event_time();
+    return time ? time : CurrentTime;
 }
 
-static void ValuePromptUngrabKeyboard(ValuePrompt *prompt)
+/* A popup window is not managed by the window manager, which therefore never focuses it: the
+ * prompt takes the input focus itself. The focus goes elsewhere (and ends the prompt) when the
+ * user picks another window; no grab keeps the keyboard. */
+static void ValuePromptTakeFocus(ValuePrompt *prompt)
 {
-    if (!prompt->window ||
-        !g_object_get_data(G_OBJECT(prompt->window), "value-prompt-keyboard-grab"))
+    Display *display = GDK_WINDOW_XDISPLAY(prompt->window->window);
+    gdk_error_trap_push();
+    XGetInputFocus(display, &value_prompt_focus_before, &value_prompt_revert_before);
+    XSetInputFocus(display, GDK_WINDOW_XID(prompt->window->window), RevertToParent,
+                   ValuePromptEventTime());
+    gdk_flush();
+    gdk_error_trap_pop();
+}
+
+/* GDK also reports a focus change when the X focus moves from "wherever the pointer is" to
+ * the prompt under the pointer; only the server knows whether the focus really left. */
+static bool ValuePromptHasFocus(ValuePrompt *prompt)
+{
+    Display *display = GDK_WINDOW_XDISPLAY(prompt->window->window);
+    Window focus = None;
+    int revert = RevertToParent;
+    XGetInputFocus(display, &focus, &revert);
+    return focus == GDK_WINDOW_XID(prompt->window->window);
+}
+
+static void ValuePromptGiveBackFocus(ValuePrompt *prompt)
+{
+    if (!prompt->window || !prompt->window->window)
         return;
-    g_object_set_data(G_OBJECT(prompt->window), "value-prompt-keyboard-grab", nullptr);
-    gdk_keyboard_ungrab(GDK_CURRENT_TIME);
+    Display *display = GDK_WINDOW_XDISPLAY(prompt->window->window);
+    gdk_error_trap_push();
+    if (ValuePromptHasFocus(prompt) && value_prompt_focus_before != None)
+        XSetInputFocus(display, value_prompt_focus_before, value_prompt_revert_before,
+                       ValuePromptEventTime());
+    gdk_flush();
+    gdk_error_trap_pop();
+    value_prompt_focus_before = None;
 }
 
 static void ValuePromptHide(ValuePrompt *prompt)
 {
-    ValuePromptUngrabKeyboard(prompt);
+    bool shown = prompt->mapped;
+    prompt->mapped = 0;
+    if (shown)
+        ValuePromptGiveBackFocus(prompt);
     if (prompt->window)
         gtk_widget_hide(prompt->window);
-    prompt->mapped = 0;
 }
 
 static void ValuePromptOK(ValuePrompt *prompt)
 {
     if (!prompt->initialized)
         return;
-    ValuePromptUngrabKeyboard(prompt);
+    value_prompt_acting = 1;
     if (prompt->ok_callback) {
         const char *text = prompt->entry ? gtk_entry_get_text(GTK_ENTRY(prompt->entry)) : "";
         prompt->ok_callback(prompt->data, text ? text : "");
     }
+    value_prompt_acting = 0;
     ValuePromptHide(prompt);
 }
 
@@ -59,9 +102,10 @@ static void ValuePromptCancel(ValuePrompt *prompt)
 {
     if (!prompt->initialized)
         return;
-    ValuePromptUngrabKeyboard(prompt);
+    value_prompt_acting = 1;
     if (prompt->cancel_callback)
         prompt->cancel_callback(prompt->data);
+    value_prompt_acting = 0;
     ValuePromptHide(prompt);
 }
 
@@ -101,6 +145,47 @@ static gboolean ValuePromptDeleteEvent(GtkWidget *widget, GdkEvent *event, gpoin
     return TRUE;
 }
 
+/* The prompt ends like Escape when the focus goes to another window. */
+static gboolean ValuePromptFocusOut(GtkWidget *widget, GdkEventFocus *event, gpointer data)
+{
+    (void)widget;
+    (void)event;
+    ValuePrompt *prompt = static_cast<ValuePrompt *>(data);
+    if (prompt->mapped && !value_prompt_acting && !ValuePromptHasFocus(prompt))
+        ValuePromptCancel(prompt);
+    return FALSE;
+}
+
+static bool ValuePromptOwnsWindow(ValuePrompt *prompt, Window xid)
+{
+    GdkWindow *window = gdk_window_lookup(xid);
+    gpointer user_data = nullptr;
+    if (window)
+        gdk_window_get_user_data(window, &user_data);
+    return user_data && GTK_IS_WIDGET(user_data) &&
+           gtk_widget_get_toplevel(GTK_WIDGET(user_data)) == prompt->window;
+}
+
+/* A press on any other window of the program ends the prompt like Escape and goes no
+ * further, as a press outside a menu only closes the menu: the click that closes the prompt
+ * presses no button and selects nothing. Its release is dropped with it. */
+static GdkFilterReturn ValuePromptPressFilter(GdkXEvent *xevent, GdkEvent *event, gpointer data)
+{
+    (void)event;
+    ValuePrompt *prompt = static_cast<ValuePrompt *>(data);
+    XEvent *x = static_cast<XEvent *>(xevent);
+    if (x->type == ButtonRelease && value_prompt_swallowed_button == x->xbutton.button) {
+        value_prompt_swallowed_button = 0;
+        return GDK_FILTER_REMOVE;
+    }
+    if (x->type != ButtonPress || !prompt->mapped || value_prompt_acting ||
+        ValuePromptOwnsWindow(prompt, x->xbutton.window))
+        return GDK_FILTER_CONTINUE;
+    value_prompt_swallowed_button = x->xbutton.button;
+    ValuePromptCancel(prompt);
+    return GDK_FILTER_REMOVE;
+}
+
 /* Return and Escape act on the release; both of their events are kept from the entry. */
 static gboolean ValuePromptKey(ValuePrompt *prompt, GdkEventKey *event)
 {
@@ -133,11 +218,13 @@ static gboolean ValuePromptKeyEvent(GtkWidget *widget, GdkEventKey *event, gpoin
     return handled;
 }
 
-static GtkWidget *ValuePromptButton(ValuePrompt *prompt, GUIXpm xpm, GCallback clicked)
+static GtkWidget *ValuePromptButton(ValuePrompt *prompt, GUIXpm xpm, const char *name,
+                                    GCallback clicked)
 {
     GtkWidget *button = GUIButtonPixmap(xpm);
     if (!button)
         return nullptr;
+    GUISetAccessibleName(button, name);
     gtk_widget_set_size_request(button, 24, 24);
     gtk_box_pack_start(GTK_BOX(prompt->hbox), button, FALSE, FALSE, 0);
     g_signal_connect(button, "clicked", clicked, prompt);
@@ -160,6 +247,10 @@ int ValuePromptCreate(void)
     gdk_window_set_functions(prompt->window->window, GdkWMFunction(0));
     gtk_widget_set_size_request(prompt->window, 250, 30);
     g_signal_connect(prompt->window, "delete_event", G_CALLBACK(ValuePromptDeleteEvent), prompt);
+    gtk_widget_add_events(prompt->window, GDK_FOCUS_CHANGE_MASK);
+    g_signal_connect(prompt->window, "focus_out_event", G_CALLBACK(ValuePromptFocusOut), prompt);
+    gdk_window_remove_filter(nullptr, ValuePromptPressFilter, prompt);
+    gdk_window_add_filter(nullptr, ValuePromptPressFilter, prompt);
     gtk_container_set_border_width(GTK_CONTAINER(prompt->window), 0);
 
     GtkWidget *frame = gtk_frame_new(nullptr);
@@ -181,12 +272,12 @@ int ValuePromptCreate(void)
     gtk_box_pack_start(GTK_BOX(prompt->hbox), prompt->entry, TRUE, TRUE, 0);
     gtk_widget_show(prompt->entry);
 
-    prompt->apply_button =
-        ValuePromptButton(prompt, value_prompt_apply20_xpm, G_CALLBACK(ValuePromptApplyClicked));
+    prompt->apply_button = ValuePromptButton(prompt, value_prompt_apply20_xpm, "Apply",
+                                             G_CALLBACK(ValuePromptApplyClicked));
     prompt->ok_button =
-        ValuePromptButton(prompt, value_prompt_ok20_xpm, G_CALLBACK(ValuePromptOKClicked));
-    prompt->cancel_button =
-        ValuePromptButton(prompt, value_prompt_cancel20_xpm, G_CALLBACK(ValuePromptCancelClicked));
+        ValuePromptButton(prompt, value_prompt_ok20_xpm, "OK", G_CALLBACK(ValuePromptOKClicked));
+    prompt->cancel_button = ValuePromptButton(prompt, value_prompt_cancel20_xpm, "Cancel",
+                                              G_CALLBACK(ValuePromptCancelClicked));
     return 0;
 }
 
@@ -194,7 +285,9 @@ void ValuePromptDestroy(void)
 {
     ValuePrompt *prompt = &value_prompt;
     if (prompt->initialized) {
-        ValuePromptUngrabKeyboard(prompt);
+        ValuePromptHide(prompt);
+        gdk_window_remove_filter(nullptr, ValuePromptPressFilter, prompt);
+        value_prompt_swallowed_button = 0;
         GtkWidget **fields[] = {&prompt->cancel_button, &prompt->ok_button, &prompt->apply_button,
                                 &prompt->entry,         &prompt->label,     &prompt->hbox,
                                 &prompt->window};
@@ -218,7 +311,9 @@ static void ValuePromptShowIf(GtkWidget *widget, bool show)
         gtk_widget_hide(widget);
 }
 
-static void ValuePromptFillEntry(ValuePrompt *prompt, const char *text, const char *tip)
+/* The entry is read by the label shown beside it, else by its tip. */
+static void ValuePromptFillEntry(ValuePrompt *prompt, const char *label, const char *text,
+                                 const char *tip)
 {
     GtkWidget *entry = prompt->entry;
     if (text) {
@@ -230,6 +325,7 @@ static void ValuePromptFillEntry(ValuePrompt *prompt, const char *text, const ch
     }
     GUISetTip(entry, tip);
     gtk_widget_grab_focus(entry);
+    GUISetAccessibleName(entry, label ? label : tip ? tip : "Value");
     gtk_widget_grab_default(entry);
 }
 
@@ -261,7 +357,7 @@ int ValuePromptMap(const char *label, const char *text, const char *tip, int pla
     if (label)
         gtk_label_set_text(GTK_LABEL(prompt->label), label);
     ValuePromptShowIf(prompt->label, label != nullptr);
-    ValuePromptFillEntry(prompt, text, tip);
+    ValuePromptFillEntry(prompt, label, text, tip);
     ValuePromptShowIf(prompt->apply_button, buttons & ValuePromptBtnApply);
     ValuePromptShowIf(prompt->ok_button, buttons & ValuePromptBtnOK);
     ValuePromptShowIf(prompt->cancel_button, buttons & ValuePromptBtnCancel);
@@ -281,9 +377,11 @@ int ValuePromptMap(const char *label, const char *text, const char *tip, int pla
     prompt->ok_callback = ok_callback;
     prompt->cancel_callback = cancel_callback;
 
+    bool shown = prompt->mapped;
     gtk_widget_show(prompt->window);
     gdk_window_raise(prompt->window->window);
-    ValuePromptGrabKeyboard(prompt);
+    if (!shown)
+        ValuePromptTakeFocus(prompt);
     prompt->mapped = 1;
     return 0;
 }

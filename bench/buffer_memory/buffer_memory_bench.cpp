@@ -99,5 +99,7 @@ int main()
     printf("| after the set is destroyed | %.1f | %.2f |\n", after / 1048576, ratio(after));
     printf("\nsettled ratio %.2f (goal: one copy, <= 1.05: %s)\n", ratio(settled),
            ratio(settled) <= 1.05 ? "met" : "missed");
+    printf("peak ratio %.2f (goal <= 1.1: %s)\n", ratio(created_peak),
+           ratio(created_peak) <= 1.1 ? "met" : "missed");
     return 0;
 }

@@ -325,41 +325,108 @@ static HRESULT SoundBufferSetAttach(SoundBufferSet *set)
     return SoundAlStatus();
 }
 
-static HRESULT SoundBufferSetUpload(SoundBufferSet *set, const guint8 *data, size_t size)
+/* OpenAL Soft's buffer mapping, which lets the sound be read straight into OpenAL's own
+ * memory. Its write flag differs between the experimental extension of 1.19 and the final
+ * one. */
+typedef void(AL_APIENTRY *SoundStorageProc)(ALuint buffer, ALenum format, const ALvoid *data,
+                                            ALsizei size, ALsizei frequency, unsigned int flags);
+typedef void *(AL_APIENTRY *SoundMapProc)(ALuint buffer, ALsizei offset, ALsizei length,
+                                          unsigned int access);
+typedef void(AL_APIENTRY *SoundUnmapProc)(ALuint buffer);
+
+struct SoundMapping {
+    SoundStorageProc storage;
+    SoundMapProc map;
+    SoundUnmapProc unmap;
+    unsigned int write_bit;
+};
+
+static bool SoundMappingLookup(SoundMapping *mapping)
 {
-    SoundAlFormat format;
-    HRESULT hr = SoundFormatChoose(set->wave, &format);
-    if (hr < 0)
+    if (alIsExtensionPresent("AL_SOFT_map_buffer"))
+        mapping->write_bit = 0x02000000;
+    else if (alIsExtensionPresent("AL_SOFTX_map_buffer"))
+        mapping->write_bit = 0x00000002;
+    else
+        return false;
+    mapping->storage = reinterpret_cast<SoundStorageProc>(alGetProcAddress("alBufferStorageSOFT"));
+    mapping->map = reinterpret_cast<SoundMapProc>(alGetProcAddress("alMapBufferSOFT"));
+    mapping->unmap = reinterpret_cast<SoundUnmapProc>(alGetProcAddress("alUnmapBufferSOFT"));
+    alGetError();
+    return mapping->storage && mapping->map && mapping->unmap;
+}
+
+/* Puts `al_buffer`, which holds the new sound, in the place of the set's buffer. */
+static HRESULT SoundBufferSetSwap(SoundBufferSet *set, ALuint al_buffer)
+{
+    HRESULT hr = SoundBufferSetDetach(set);
+    if (hr < 0) {
+        alDeleteBuffers(1, &al_buffer);
+        alGetError();
         return hr;
-    size_t upload = SoundFormatUploadSize(&format, size);
-    if (upload > size_t(G_MAXINT32))
-        return E_OUTOFMEMORY;
-    float *converted = nullptr;
-    if (format.int_bytes) {
-        converted = static_cast<float *>(g_try_malloc(upload ? upload : 1));
-        if (!converted)
-            return E_OUTOFMEMORY;
-        SoundFormatIntToFloat(&format, data, size, converted);
-        data = reinterpret_cast<const guint8 *>(converted);
     }
-    if ((hr = SoundBufferSetDetach(set)) >= 0) {
-        if (format.block_samples)
-            alBufferi(set->al_buffer, AL_UNPACK_BLOCK_ALIGNMENT_SOFT, format.block_samples);
-        alBufferData(set->al_buffer, format.format, data, ALsizei(upload), format.frequency);
-        hr = SoundAlStatus(DSERR_BADFORMAT);
-    }
-    g_free(converted);
-    if (hr < 0)
-        return hr;
+    alDeleteBuffers(1, &set->al_buffer);
+    set->al_buffer = al_buffer;
     return SoundBufferSetAttach(set);
 }
 
-static int SoundBufferSetSilence(const SoundBufferSet *set)
+/* Reads the sound straight into a new mapped OpenAL buffer, so that no copy of it is ever
+ * made; the set's buffer is replaced only once the whole sound is in. S_FALSE when the device
+ * cannot map a buffer of this format; the caller then copies. */
+static HRESULT SoundBufferSetFillMapped(SoundBufferSet *set, const SoundAlFormat *format,
+                                        size_t upload)
 {
-    return set->wave->format && set->wave->format->bits_per_sample == 8 ? 0x80 : 0x00;
+    SoundMapping mapping;
+    if (!format->al_bytes || upload == 0 || !SoundMappingLookup(&mapping))
+        return S_FALSE;
+    ALuint fresh = 0;
+    alGenBuffers(1, &fresh);
+    HRESULT hr = SoundAlStatus(E_OUTOFMEMORY);
+    if (hr < 0)
+        return hr;
+    mapping.storage(fresh, format->format, nullptr, ALsizei(upload), format->frequency,
+                    mapping.write_bit);
+    guint8 *out = nullptr;
+    if (alGetError() == AL_NO_ERROR)
+        out = static_cast<guint8 *>(mapping.map(fresh, 0, ALsizei(upload), mapping.write_bit));
+    if (!out) {
+        alDeleteBuffers(1, &fresh);
+        alGetError();
+        return S_FALSE;
+    }
+    hr = SoundFormatReadSound(set->wave, format, out, upload);
+    mapping.unmap(fresh);
+    if (hr >= 0)
+        hr = SoundAlStatus();
+    if (hr < 0) {
+        alDeleteBuffers(1, &fresh);
+        alGetError();
+        return hr;
+    }
+    return SoundBufferSetSwap(set, fresh);
 }
 
 /* OpenAL keeps its own copy of the data, so the block is freed as soon as it has them. */
+static HRESULT SoundBufferSetFillCopied(SoundBufferSet *set, const SoundAlFormat *format,
+                                        size_t upload)
+{
+    auto *block = static_cast<guint8 *>(g_try_malloc(upload ? upload : 1));
+    if (!block)
+        return E_OUTOFMEMORY;
+    HRESULT hr = SoundFormatReadSound(set->wave, format, block, upload);
+    if (hr >= 0 && (hr = SoundBufferSetDetach(set)) >= 0) {
+        if (format->block_samples)
+            alBufferi(set->al_buffer, AL_UNPACK_BLOCK_ALIGNMENT_SOFT, format->block_samples);
+        alBufferData(set->al_buffer, format->format, block, ALsizei(upload), format->frequency);
+        hr = SoundAlStatus(DSERR_BADFORMAT);
+        if (hr >= 0)
+            hr = SoundBufferSetAttach(set);
+    }
+    g_free(block);
+    return hr;
+}
+
+/* A fill that fails leaves the sound that was there. */
 HRESULT SoundBufferSetFill(SoundBufferSet *set, SoundBuffer *buffer)
 {
     if (!buffer || !set || !set->wave || !SoundBufferSetUsable(set))
@@ -367,19 +434,15 @@ HRESULT SoundBufferSetFill(SoundBufferSet *set, SoundBuffer *buffer)
     HRESULT hr = SoundBufferSetRestore(set, buffer, nullptr);
     if (hr < 0)
         return hr;
-    auto *block = static_cast<guint8 *>(g_try_malloc(set->buffer_size ? set->buffer_size : 1));
-    if (!block)
+    SoundAlFormat format;
+    if ((hr = SoundFormatChoose(set->wave, &format)) < 0)
+        return hr;
+    size_t upload = SoundFormatUploadSize(&format, set->buffer_size);
+    if (upload > size_t(G_MAXINT32))
         return E_OUTOFMEMORY;
-    uint32_t read = 0;
-    hr = WaveFileRewind(set->wave);
-    if (hr >= 0)
-        hr = WaveFileRead(set->wave, block, set->buffer_size, &read);
-    if (hr >= 0) {
-        if (read < set->buffer_size)
-            memset(block + read, SoundBufferSetSilence(set), set->buffer_size - read);
-        hr = SoundBufferSetUpload(set, block, set->buffer_size);
-    }
-    g_free(block);
+    hr = SoundBufferSetFillMapped(set, &format, upload);
+    if (hr == S_FALSE)
+        hr = SoundBufferSetFillCopied(set, &format, upload);
     return hr < 0 ? hr : S_OK;
 }
 
@@ -562,11 +625,7 @@ HRESULT SoundDeviceCreateBufferSet(SoundDevice *device, SoundBufferSet **set_out
     set->count = count;
     if (!(set->buffers = g_try_new0(SoundBuffer, size_t(count))) || !(set->wave = WaveFileNew()))
         goto fail;
-    WaveFileOpen(set->wave, path);
-    hr = E_FAIL;
-    if (set->wave->data_size == 0)
-        goto fail;
-    if ((hr = SoundFormatChoose(set->wave, &format)) < 0)
+    if ((hr = SoundFormatOpenWave(set->wave, path, &format)) < 0)
         goto fail;
     set->buffer_size = set->wave->data_size;
     hr = E_OUTOFMEMORY;

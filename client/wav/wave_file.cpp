@@ -1,5 +1,6 @@
 #include "client/wav/wave_file.h"
 
+#include "client/wav/wave_decoder.h"
 #include "client/wav/wave_gain.h"
 #include "client/wav/wave_stream.h"
 #include "platform/resources.h"
@@ -10,9 +11,10 @@
 
 /* More channels than any speaker layout has: such a count only comes from a damaged file. */
 constexpr int WAVE_MAX_CHANNELS = 64;
-/* Sample data to be scaled are read in blocks of this size: each block is still in the cache
- * while it is scaled, and there are few enough reads. Data copied as they are go in one read. */
-constexpr size_t WAVE_READ_BLOCK = 1024 * 1024;
+/* Sample data to be scaled are read in blocks of this size, which stay in the cache while
+ * they are scaled into the destination, so the destination is written once. Data copied as
+ * they are go straight to the destination in one read. */
+constexpr size_t WAVE_READ_BLOCK = 256 * 1024;
 
 constexpr uint32_t WaveFourCC(char a, char b, char c, char d)
 {
@@ -195,6 +197,12 @@ HRESULT WaveFileRewind(WaveFile *wave)
         return E_INVALIDARG;
     if (!wave->file)
         return CO_E_NOTINITIALIZED;
+    if (wave->decoder) {
+        if (!WaveDecoderRewind(wave->decoder))
+            return E_FAIL;
+        wave->data_chunk.size = wave->data_size;
+        return S_OK;
+    }
     if (wave->riff_chunk.id != WAVE_ID_RIFF)
         return E_FAIL;
     return WaveFindChunk(wave, WAVE_ID_DATA, &wave->data_chunk);
@@ -224,6 +232,27 @@ static void WaveReset(WaveFile *wave)
     wave->data_size = 0;
 }
 
+/* Takes over `stream` and lets libsndfile decode it. */
+static HRESULT WaveOpenStreamDecoded(WaveFile *wave, WaveStream *stream)
+{
+    wave->file = stream;
+    wave->decoder = WaveDecoderOpen(stream);
+    auto *format = g_try_new0(WaveFormatEx, 1);
+    if (!wave->decoder || !format) {
+        HRESULT hr = wave->decoder ? E_OUTOFMEMORY : E_FAIL;
+        g_free(format);
+        WaveFileClose(wave);
+        return hr;
+    }
+    WaveDecoderFormat(wave->decoder, format);
+    wave->format = format;
+    wave->format_size = int(sizeof *format);
+    wave->data_size = WaveDecoderDataSize(wave->decoder);
+    wave->data_chunk.id = WAVE_ID_DATA;
+    wave->data_chunk.size = wave->data_size;
+    return S_OK;
+}
+
 static WaveStream *WaveOpenEmbedded(const char *name)
 {
     GBytes *bytes = PlatformResourceLookup("WAVE", name);
@@ -236,20 +265,35 @@ static WaveStream *WaveOpenEmbedded(const char *name)
     return stream;
 }
 
-HRESULT WaveFileOpen(WaveFile *wave, const char *path)
+/* The file at `path`, else the embedded sound of that name. */
+static WaveStream *WaveOpenPath(const char *path)
+{
+    WaveStream *stream = WaveStreamOpenFile(path);
+    return stream ? stream : WaveOpenEmbedded(path);
+}
+
+static WaveStream *WaveOpenCopy(const void *data, size_t size)
+{
+    GBytes *bytes = g_bytes_new(data, size);
+    WaveStream *stream = WaveStreamOpenBytes(bytes);
+    g_bytes_unref(bytes);
+    return stream;
+}
+
+/* How an open stream is read: by the RIFF reader or by libsndfile. */
+typedef HRESULT (*WaveReadStream)(WaveFile *wave, WaveStream *stream);
+
+static HRESULT WaveOpenPathWith(WaveFile *wave, const char *path, WaveReadStream read)
 {
     if (!wave || !path)
         return E_INVALIDARG;
     WaveReset(wave);
-    WaveStream *stream = WaveStreamOpenFile(path);
-    if (!stream)
-        stream = WaveOpenEmbedded(path);
-    if (!stream)
-        return E_FAIL;
-    return WaveOpenStream(wave, stream);
+    WaveStream *stream = WaveOpenPath(path);
+    return stream ? read(wave, stream) : E_FAIL;
 }
 
-HRESULT WaveFileOpenMemory(WaveFile *wave, const void *data, size_t size)
+static HRESULT WaveOpenMemoryWith(WaveFile *wave, const void *data, size_t size,
+                                  WaveReadStream read)
 {
     if (!wave)
         return E_INVALIDARG;
@@ -258,10 +302,87 @@ HRESULT WaveFileOpenMemory(WaveFile *wave, const void *data, size_t size)
         return E_FAIL;
     if (!data)
         return E_INVALIDARG;
-    GBytes *bytes = g_bytes_new(data, size);
-    WaveStream *stream = WaveStreamOpenBytes(bytes);
-    g_bytes_unref(bytes);
-    return WaveOpenStream(wave, stream);
+    return read(wave, WaveOpenCopy(data, size));
+}
+
+HRESULT WaveFileOpen(WaveFile *wave, const char *path)
+{
+    return WaveOpenPathWith(wave, path, WaveOpenStream);
+}
+
+HRESULT WaveFileOpenMemory(WaveFile *wave, const void *data, size_t size)
+{
+    return WaveOpenMemoryWith(wave, data, size, WaveOpenStream);
+}
+
+HRESULT WaveFileOpenDecoded(WaveFile *wave, const char *path)
+{
+    return WaveOpenPathWith(wave, path, WaveOpenStreamDecoded);
+}
+
+HRESULT WaveFileOpenMemoryDecoded(WaveFile *wave, const void *data, size_t size)
+{
+    return WaveOpenMemoryWith(wave, data, size, WaveOpenStreamDecoded);
+}
+
+/* Reads `count` bytes of the RIFF data chunk into `out`; with gains they pass through a small
+ * block that is scaled into `out`. */
+static HRESULT WaveReadRiffData(WaveFile *wave, guint8 *out, uint32_t count)
+{
+    WaveGainPlan plan;
+    if (!WaveGainPlanMake(wave, &plan) || count == 0)
+        return WaveStreamReadAll(wave->file, out, count) ? S_OK : E_FAIL;
+    size_t block_size = WAVE_READ_BLOCK - WAVE_READ_BLOCK % WaveGainFrameBytes(&plan);
+    if (block_size > count)
+        block_size = count;
+    auto *block = static_cast<guint8 *>(g_try_malloc(block_size));
+    if (!block)
+        return E_OUTOFMEMORY;
+    HRESULT hr = S_OK;
+    for (uint32_t done = 0; done < count && hr >= 0;) {
+        size_t step = count - done < block_size ? count - done : block_size;
+        if (WaveStreamReadAll(wave->file, block, step))
+            WaveGainScale(&plan, block, out + done, step);
+        else
+            hr = E_FAIL;
+        done += uint32_t(step);
+    }
+    g_free(block);
+    return hr;
+}
+
+/* Decodes the whole frames of `count` bytes into `out`; `*read` gets the bytes decoded. With
+ * gains, or for a destination not aligned for the samples, the frames pass through a small
+ * block that is scaled (or copied) into `out`, as the RIFF data do. */
+static HRESULT WaveReadDecoded(WaveFile *wave, guint8 *out, uint32_t count, uint32_t *read)
+{
+    size_t frame = WaveDecoderFrameBytes(wave->decoder);
+    size_t frames = count / frame, done = 0;
+    size_t piece = WAVE_READ_BLOCK / frame;
+    if (piece > frames)
+        piece = frames;
+    WaveGainPlan plan;
+    bool scale = WaveGainPlanMake(wave, &plan);
+    guint8 *block = nullptr;
+    bool aligned = reinterpret_cast<uintptr_t>(out) % sizeof(float) == 0;
+    if (piece && (scale || !aligned) &&
+        !(block = static_cast<guint8 *>(g_try_malloc(piece * frame))))
+        return E_OUTOFMEMORY;
+    while (done < frames) {
+        size_t want = frames - done < piece ? frames - done : piece;
+        guint8 *target = out + done * frame;
+        size_t got = WaveDecoderRead(wave->decoder, block ? block : target, want);
+        if (got == 0)
+            break;
+        if (scale)
+            WaveGainScale(&plan, block, target, got * frame);
+        else if (block)
+            memcpy(target, block, got * frame);
+        done += got;
+    }
+    g_free(block);
+    *read = uint32_t(done * frame);
+    return S_OK;
 }
 
 HRESULT WaveFileRead(WaveFile *wave, void *destination, uint32_t count, uint32_t *read)
@@ -275,30 +396,23 @@ HRESULT WaveFileRead(WaveFile *wave, void *destination, uint32_t count, uint32_t
     *read = 0;
     if (count > wave->data_chunk.size)
         count = wave->data_chunk.size;
-    WaveGainPlan plan;
-    bool scale = WaveGainPlanMake(wave, &plan);
-    size_t block = count;
-    if (scale)
-        block = WAVE_READ_BLOCK - WAVE_READ_BLOCK % WaveGainFrameBytes(&plan);
     auto *out = static_cast<guint8 *>(destination);
-    uint32_t done = 0;
-    while (done < count) {
-        size_t step = count - done < block ? count - done : block;
-        if (!WaveStreamReadAll(wave->file, out + done, step))
-            return E_FAIL;
-        if (scale)
-            WaveGainApply(&plan, out + done, step);
-        done += uint32_t(step);
-        wave->data_chunk.size -= uint32_t(step);
+    HRESULT hr;
+    if (wave->decoder) {
+        hr = WaveReadDecoded(wave, out, count, read);
+    } else if ((hr = WaveReadRiffData(wave, out, count)) >= 0) {
+        *read = count;
     }
-    *read = done;
-    return S_OK;
+    wave->data_chunk.size -= *read;
+    return hr;
 }
 
 void WaveFileClose(WaveFile *wave)
 {
     if (!wave)
         return;
+    WaveDecoderClose(wave->decoder);
+    wave->decoder = nullptr;
     WaveStreamClose(wave->file);
     wave->file = nullptr;
 }

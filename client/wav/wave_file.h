@@ -44,8 +44,9 @@ struct WaveChunk {
     uint32_t flags;
 };
 
-/* The buffered reader under a WaveFile (internal). */
+/* The buffered reader under a WaveFile, and libsndfile's decoder over it (internal). */
 typedef struct WaveStream WaveStream;
+typedef struct WaveDecoder WaveDecoder;
 
 struct WaveFile {
     WaveFormatEx *format; /* owned, format_size bytes; null until the header is read */
@@ -56,6 +57,8 @@ struct WaveFile {
     uint32_t data_size;   /* bytes of the whole 'data' chunk; 0 until opened */
     float gains[4];       /* channel positions 0 to 3; 1.0 each when created */
     int32_t sample_rate;  /* set by the output layer; not used here */
+    WaveDecoder *decoder; /* null, or libsndfile decoding `file`: then format and data_size
+                             describe the decoded frames, not the file */
 };
 
 /* A new WaveFile with gains 1.0 and nothing open; release with WaveFileDestroy. */
@@ -68,6 +71,11 @@ void WaveFileDestroy(WaveFile *wave);
 HRESULT WaveFileOpen(WaveFile *wave, const char *path);
 /* The same over a copy of `size` bytes at `data`. */
 HRESULT WaveFileOpenMemory(WaveFile *wave, const void *data, size_t size);
+/* The second chance for a file that the opens above or the output device refuse: libsndfile
+ * decodes it, and the format record describes the decoded frames (16-bit PCM or 32-bit
+ * float, the file's channels and rate). Reads then give whole frames only. */
+HRESULT WaveFileOpenDecoded(WaveFile *wave, const char *path);
+HRESULT WaveFileOpenMemoryDecoded(WaveFile *wave, const void *data, size_t size);
 /* Reads and checks the RIFF header and the format record (used by the opens). */
 HRESULT WaveFileReadHeader(WaveFile *wave);
 /* Positions at the first byte of the sample data; the whole chunk counts as unread again. */

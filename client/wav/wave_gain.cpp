@@ -91,7 +91,7 @@ struct ScaleDouble {
     }
 };
 
-/* Any frame width, one sample at a time. */
+/* Any frame width, one sample at a time, in place. */
 template <typename Op> static void ScaleFrames(guint8 *p, size_t samples, const WaveGainPlan *plan)
 {
     int channels = plan->channels;
@@ -137,39 +137,40 @@ struct BlockFloat {
     }
 };
 
-template <typename Op> static void ScaleSpan(guint8 *p, const float *gains, size_t count)
+template <typename Op>
+static void ScaleSpan(const guint8 *in, guint8 *out, const float *gains, size_t count)
 {
     typename Op::Sample samples[WAVE_GAIN_SPAN];
-    memcpy(samples, p, count * sizeof samples[0]);
+    memcpy(samples, in, count * sizeof samples[0]);
     for (size_t i = 0; i < count; ++i)
         samples[i] = Op::Scale(samples[i], gains[i]);
-    memcpy(p, samples, count * sizeof samples[0]);
+    memcpy(out, samples, count * sizeof samples[0]);
 }
 
 /* A whole block; its fixed length lets the compiler vectorise even at -O2. */
-template <typename Op> static void ScaleWholeSpan(guint8 *p, const float *gains)
+template <typename Op> static void ScaleWholeSpan(const guint8 *in, guint8 *out, const float *gains)
 {
     typename Op::Sample samples[WAVE_GAIN_SPAN];
-    memcpy(samples, p, sizeof samples);
+    memcpy(samples, in, sizeof samples);
     for (int i = 0; i < WAVE_GAIN_SPAN; ++i)
         samples[i] = Op::Scale(samples[i], gains[i]);
-    memcpy(p, samples, sizeof samples);
+    memcpy(out, samples, sizeof samples);
 }
 
 #if defined(__x86_64__)
 /* 16-bit samples eight or sixteen at a time: the same truncation as Block16, and the pack's
  * saturation is its limit to the sample's range. */
-static void Scale16Sse2(guint8 *p, const float *gains, int count)
+static void Scale16Sse2(const guint8 *in, guint8 *out, const float *gains, int count)
 {
-    for (int i = 0; i + 8 <= count; i += 8, p += 16) {
-        __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    for (int i = 0; i + 8 <= count; i += 8, in += 16, out += 16) {
+        __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
         __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(value, value), 16);
         __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(value, value), 16);
         __m128 scaled_low = _mm_mul_ps(_mm_cvtepi32_ps(low), _mm_loadu_ps(gains + i));
         __m128 scaled_high = _mm_mul_ps(_mm_cvtepi32_ps(high), _mm_loadu_ps(gains + i + 4));
         __m128i packed =
             _mm_packs_epi32(_mm_cvttps_epi32(scaled_low), _mm_cvttps_epi32(scaled_high));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(p), packed);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), packed);
     }
 }
 
@@ -186,35 +187,37 @@ __attribute__((target("avx2"))) static inline __m256i Scale16x16(const guint8 *p
     return _mm256_permute4x64_epi64(packed, 0xD8);
 }
 
-__attribute__((target("avx2"))) static void Scale16Avx2(guint8 *p, const float *gains)
+__attribute__((target("avx2"))) static void Scale16Avx2(const guint8 *in, guint8 *out,
+                                                        const float *gains)
 {
     int i = 0;
-    for (; i + 16 <= WAVE_GAIN_SPAN; i += 16, p += 32) {
-        __m256i scaled = Scale16x16(p, _mm256_loadu_ps(gains + i), _mm256_loadu_ps(gains + i + 8));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), scaled);
+    for (; i + 16 <= WAVE_GAIN_SPAN; i += 16, in += 32, out += 32) {
+        __m256i scaled = Scale16x16(in, _mm256_loadu_ps(gains + i), _mm256_loadu_ps(gains + i + 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), scaled);
     }
     if (i < WAVE_GAIN_SPAN)
-        Scale16Sse2(p, gains + i, WAVE_GAIN_SPAN - i);
+        Scale16Sse2(in, out, gains + i, WAVE_GAIN_SPAN - i);
 }
 
-template <> void ScaleWholeSpan<Block16>(guint8 *p, const float *gains)
+template <> void ScaleWholeSpan<Block16>(const guint8 *in, guint8 *out, const float *gains)
 {
     static_assert(WAVE_GAIN_SPAN % 8 == 0, "whole vectors");
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2)
-        Scale16Avx2(p, gains);
+        Scale16Avx2(in, out, gains);
     else
-        Scale16Sse2(p, gains, WAVE_GAIN_SPAN);
+        Scale16Sse2(in, out, gains, WAVE_GAIN_SPAN);
 }
 #endif
 
-template <typename Op> static void ScaleBlocks(guint8 *p, size_t samples, const WaveGainPlan *plan)
+template <typename Op>
+static void ScaleBlocks(const guint8 *in, guint8 *out, size_t samples, const WaveGainPlan *plan)
 {
-    constexpr size_t width = sizeof(typename Op::Sample);
-    for (; samples >= WAVE_GAIN_SPAN; samples -= WAVE_GAIN_SPAN, p += WAVE_GAIN_SPAN * width)
-        ScaleWholeSpan<Op>(p, plan->span);
+    constexpr size_t step = WAVE_GAIN_SPAN * sizeof(typename Op::Sample);
+    for (; samples >= WAVE_GAIN_SPAN; samples -= WAVE_GAIN_SPAN, in += step, out += step)
+        ScaleWholeSpan<Op>(in, out, plan->span);
     if (samples)
-        ScaleSpan<Op>(p, plan->span, samples);
+        ScaleSpan<Op>(in, out, plan->span, samples);
 }
 
 /* A gain that is not a number counts as 0, and a huge one is limited, so that every scaled
@@ -259,19 +262,8 @@ size_t WaveGainFrameBytes(const WaveGainPlan *plan)
     return plan ? size_t(plan->channels) * size_t(plan->sample_bytes) : 0;
 }
 
-void WaveGainApply(const WaveGainPlan *plan, guint8 *data, size_t length)
+static void ScaleEachSample(const WaveGainPlan *plan, guint8 *data, size_t samples)
 {
-    if (!plan || !data || plan->sample_bytes < 1)
-        return;
-    size_t samples = length / size_t(plan->sample_bytes);
-    if (plan->channels <= 8) {
-        if (plan->kind == WaveSampleFloat && plan->sample_bytes == 4)
-            return ScaleBlocks<BlockFloat>(data, samples, plan);
-        if (plan->kind == WaveSampleInteger && plan->sample_bytes == 1)
-            return ScaleBlocks<Block8>(data, samples, plan);
-        if (plan->kind == WaveSampleInteger && plan->sample_bytes == 2)
-            return ScaleBlocks<Block16>(data, samples, plan);
-    }
     if (plan->kind == WaveSampleFloat) {
         if (plan->sample_bytes == 4)
             ScaleFrames<ScaleFloat>(data, samples, plan);
@@ -293,4 +285,27 @@ void WaveGainApply(const WaveGainPlan *plan, guint8 *data, size_t length)
         ScaleFrames<Scale32>(data, samples, plan);
         break;
     }
+}
+
+void WaveGainScale(const WaveGainPlan *plan, const guint8 *in, guint8 *out, size_t length)
+{
+    if (!plan || !in || !out || plan->sample_bytes < 1)
+        return;
+    size_t samples = length / size_t(plan->sample_bytes);
+    size_t whole = samples * size_t(plan->sample_bytes);
+    bool vector = plan->channels <= 8 && plan->sample_bytes <= 4;
+    if (vector && plan->kind == WaveSampleFloat && plan->sample_bytes == 4)
+        ScaleBlocks<BlockFloat>(in, out, samples, plan);
+    else if (vector && plan->kind == WaveSampleInteger && plan->sample_bytes == 1)
+        ScaleBlocks<Block8>(in, out, samples, plan);
+    else if (vector && plan->kind == WaveSampleInteger && plan->sample_bytes == 2)
+        ScaleBlocks<Block16>(in, out, samples, plan);
+    else {
+        /* The other widths are scaled one sample at a time where they lie. */
+        if (in != out)
+            memmove(out, in, whole);
+        ScaleEachSample(plan, out, samples);
+    }
+    if (in != out && whole < length)
+        memmove(out + whole, in + whole, length - whole);
 }

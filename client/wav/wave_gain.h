@@ -1,6 +1,6 @@
 #pragma once
 
-/* Scaling sample data by the gain of each channel position, in place. */
+/* Scaling sample data by the gain of each channel position. */
 
 #include "client/wav/wave_file.h"
 
@@ -25,6 +25,7 @@ struct WaveGainPlan {
 bool WaveGainPlanMake(const WaveFile *wave, WaveGainPlan *plan);
 /* Bytes of one frame. */
 size_t WaveGainFrameBytes(const WaveGainPlan *plan);
-/* Scales `length` bytes that start at the first byte of a frame; bytes of a last sample that
- * is not whole stay as they are. */
-void WaveGainApply(const WaveGainPlan *plan, guint8 *data, size_t length);
+/* Scales `length` bytes from `in` into `out` (which may be `in`; the blocks must not overlap
+ * otherwise); they start at the first byte of a frame, and bytes of a last sample that is not
+ * whole are copied as they are. */
+void WaveGainScale(const WaveGainPlan *plan, const guint8 *in, guint8 *out, size_t length);

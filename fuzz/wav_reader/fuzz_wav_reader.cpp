@@ -1,5 +1,7 @@
-/* Fuzz target: open, header and full reads of a WAVE file held in memory, with gains. */
+/* Fuzz target: open, header and full reads of a WAVE file held in memory, with gains, by the
+ * RIFF reader and by libsndfile's decoding, the second chance of refused files. */
 
+#include "client/wav/wave_decoder.h"
 #include "client/wav/wave_file.h"
 
 #include <glib.h>
@@ -7,10 +9,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-static void ReadEverything(WaveFile *wave, size_t input_size, uint32_t piece)
+/* Reads the whole data in pieces of `piece` bytes; no allocation may exceed `bound`. */
+static void ReadEverything(WaveFile *wave, uint64_t bound, uint32_t piece)
 {
-    /* No allocation may ever exceed what was read. */
-    if (wave->data_size > input_size || size_t(wave->format_size) > input_size + 18)
+    if (wave->data_size > bound)
         abort();
     auto *buffer = static_cast<guint8 *>(g_malloc(wave->data_size + 1));
     uint32_t total = 0, read = 0;
@@ -22,18 +24,38 @@ static void ReadEverything(WaveFile *wave, size_t input_size, uint32_t piece)
     g_free(buffer);
 }
 
+static void SetGains(WaveFile *wave)
+{
+    const float gains[4] = {0.5f, 0.7f, 0.0f, 2.0f};
+    for (int k = 0; k < 4; ++k)
+        wave->gains[k] = gains[k];
+}
+
+/* Unity gains in one read; then gains in one large read, which scales whole blocks with the
+ * vectorised code, and in small pieces. */
+static void ReadThreeWays(WaveFile *wave, uint64_t bound)
+{
+    WaveFileSampleKind(wave);
+    ReadEverything(wave, bound, wave->data_size ? wave->data_size : 1);
+    SetGains(wave);
+    if (WaveFileRewind(wave) >= 0)
+        ReadEverything(wave, bound, wave->data_size ? wave->data_size : 1);
+    if (WaveFileRewind(wave) >= 0)
+        ReadEverything(wave, bound, 7);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     WaveFile *wave = WaveFileNew();
     if (WaveFileOpenMemory(wave, data, size) >= 0) {
-        WaveFileSampleKind(wave);
-        ReadEverything(wave, size, wave->data_size ? wave->data_size : 1);
-        const float gains[4] = {0.5f, 0.7f, 0.0f, 2.0f};
-        for (int k = 0; k < 4; ++k)
-            wave->gains[k] = gains[k];
-        if (WaveFileRewind(wave) >= 0)
-            ReadEverything(wave, size, 7);
+        if (size_t(wave->format_size) > size + 18)
+            abort();
+        ReadThreeWays(wave, size);
     }
+    WaveFileDestroy(wave);
+    wave = WaveFileNew();
+    if (WaveFileOpenMemoryDecoded(wave, data, size) >= 0)
+        ReadThreeWays(wave, uint64_t(size) * WAVE_DECODE_MAX_RATIO);
     WaveFileDestroy(wave);
     return 0;
 }

@@ -134,7 +134,7 @@ def sign(shape, fill, outline, glyph, glyph_colour, size=32):
 
 
 # Dialog icons, 32 x 32. Code 0 info (the default), 1 warning, 2 error, 3 question,
-# 4 the yellow question mark of the help area; the others are further signs of ours.
+# 4 the yellow question mark of the help area.
 ICONS = {
     0: ("disc", "#3060d0", "#102870", "i", "#ffffff"),
     1: ("triangle", "#f0d020", "#806000", "!", "#000000"),
@@ -142,11 +142,137 @@ ICONS = {
     3: ("disc", "#20a040", "#005010", "?", "#ffffff"),
     4: (None, None, None, "?", "#e0c000"),
 }
-SHAPES = ["square", "diamond", "octagon", "disc"]
-PALETTE = [("#6080c0", "#203060"), ("#c07030", "#603010"), ("#40a0a0", "#105050"),
-           ("#a040a0", "#501050"), ("#808080", "#303030"), ("#90b030", "#405010")]
-GLYPHS = "0123456789+-*!?"
 CODES = list(range(0, 19)) + list(range(50, 59)) + list(range(100, 104))
+
+# Every other code draws one of the meanings a message can have: a sign (warning, error,
+# question, information) or an object (file, folder, link), an object possibly carrying a
+# small sign in its lower right corner. Codes 71 and 72 show code 50's image.
+ROLES = {
+    5: ("warning", None), 6: ("error", None), 7: ("question", None),
+    8: ("information", None), 9: ("file", None), 10: ("folder", None),
+    11: ("link", None), 12: ("file", "warning"), 13: ("file", "error"),
+    14: ("file", "question"), 15: ("folder", "warning"), 16: ("folder", "error"),
+    17: ("folder", "question"), 18: ("link", "error"),
+    50: ("file", None), 51: ("folder", None), 52: ("open folder", None),
+    53: ("file", "link"), 54: ("folder", "link"), 55: ("file", "information"),
+    56: ("folder", "information"), 57: ("files", None), 58: ("link", "question"),
+    100: ("warning", None), 101: ("error", None), 102: ("question", None),
+    103: ("information", None),
+}
+
+OUTLINE = "#404040"
+
+
+def capsule_ring(c, x0, y0, x1, y1, r, width, colour):
+    """The outline of a stadium (a segment widened by r), as one link of a chain."""
+    for y in range(c.size):
+        for x in range(c.size):
+            px, py = x + 0.5, y + 0.5
+            dx, dy = x1 - x0, y1 - y0
+            t = max(0.0, min(1.0, ((px - x0) * dx + (py - y0) * dy) / (dx * dx + dy * dy)))
+            d = math.hypot(px - (x0 + t * dx), py - (y0 + t * dy))
+            if abs(d - r) <= width / 2:
+                c.set(x, y, colour)
+
+
+def draw_page(c, x0, y0, x1, y1):
+    fold = 7
+    c.polygon([(x0, y0), (x1 - fold, y0), (x1, y0 + fold), (x1, y1), (x0, y1)],
+              "#ffffff", OUTLINE)
+    c.polygon([(x1 - fold, y0), (x1 - fold, y0 + fold), (x1, y0 + fold)], "#c8c8d0", OUTLINE)
+    for y in range(y0 + 10, y1 - 3, 4):
+        c.rect(x0 + 4, y, x1 - 4, y + 1, "#8090b0")
+
+
+def draw_folder(c, open_folder=False):
+    c.polygon([(2, 7), (12, 7), (15, 10), (29, 10), (29, 27), (2, 27)], "#d8a830", "#705010")
+    if open_folder:
+        c.polygon([(2, 27), (7, 15), (31, 15), (26, 27)], "#f8d870", "#705010")
+    else:
+        c.rect(2, 13, 30, 28, "#f0c850", "#705010")
+
+
+def draw_link(c, broken=False):
+    colour = "#3868b8"
+    if broken:
+        capsule_ring(c, 7, 8, 11, 12, 4.5, 2.6, colour)
+        capsule_ring(c, 21, 20, 25, 24, 4.5, 2.6, colour)
+        for x0, y0, x1, y1 in ((15, 13, 13, 9), (17, 15, 21, 14), (15, 17, 16, 21)):
+            c.line(x0, y0, x1, y1, "#c02020", 1.6)
+    else:
+        capsule_ring(c, 8, 9, 15, 16, 4.5, 2.6, colour)
+        capsule_ring(c, 17, 16, 24, 23, 4.5, 2.6, "#5080d0")
+
+
+def draw_sign(c, role, large):
+    """The four message signs, in shapes that differ from codes 0 to 3."""
+    if role == "warning":
+        if large:
+            c.polygon([(16, 1), (31, 29), (1, 29)], "#ffffff", "#c01010")
+            c.polygon([(16, 6), (27, 27), (5, 27)], "#f8d830")
+            c.text("!", 16, 19, "#000000", 2)
+        else:
+            c.disc(16, 16, 14.5, "#f09020", "#804000")
+            c.text("!", 16, 16, "#000000", 2)
+    elif role == "error":
+        if large:
+            c.disc(16, 16, 14.5, "#d02020", "#600000")
+            c.line(10, 10, 22, 22, "#ffffff", 3.2)
+            c.line(22, 10, 10, 22, "#ffffff", 3.2)
+        else:
+            k = 9
+            c.polygon([(k, 1), (32 - k, 1), (31, k), (31, 32 - k), (32 - k, 31), (k, 31),
+                       (1, 32 - k), (1, k)], "#d02020", "#600000")
+            c.rect(7, 14, 25, 18, "#ffffff")
+    elif role == "question":
+        c.polygon([(3, 3), (29, 3), (29, 23), (14, 23), (7, 30), (8, 23), (3, 23)],
+                  "#3080e0" if not large else "#20a040", "#103060" if not large else "#005010")
+        c.text("?", 16, 13, "#ffffff", 2)
+    else:
+        if large:
+            c.rect(2, 2, 30, 30, "#3060d0", "#102870")
+        else:
+            c.polygon([(3, 3), (29, 3), (29, 23), (14, 23), (7, 30), (8, 23), (3, 23)],
+                      "#3060d0", "#102870")
+        c.text("i", 16, 13 if not large else 16, "#ffffff", 2)
+
+
+def draw_badge(c, role):
+    """A small sign in the lower right corner of an object."""
+    cx, cy = 24, 24
+    if role == "warning":
+        c.polygon([(cx, cy - 8), (cx + 8, cy + 7), (cx - 8, cy + 7)], "#f8d830", "#806000")
+        c.text("!", cx, cy + 1, "#000000", 1)
+        return
+    fills = {"error": ("#d02020", "#600000", "x"), "question": ("#20a040", "#005010", "?"),
+             "information": ("#3060d0", "#102870", "i"), "link": ("#ffffff", OUTLINE, None)}
+    fill, outline, glyph = fills[role]
+    c.disc(cx, cy, 7.5, fill, outline)
+    if glyph:
+        c.text(glyph, cx, cy, "#ffffff", 1)
+    else:
+        c.line(cx - 3, cy + 3, cx + 3, cy - 3, "#000000", 1.6)
+        c.polygon([(cx + 4, cy - 4), (cx + 4, cy + 1), (cx - 1, cy - 4)], "#000000")
+
+
+def role_canvas(code):
+    role, badge = ROLES[code]
+    c = Canvas(32)
+    if role in ("warning", "error", "question", "information"):
+        draw_sign(c, role, code >= 100)
+    elif role == "file":
+        draw_page(c, 6, 2, 26, 30)
+    elif role == "files":
+        draw_page(c, 10, 1, 28, 25)
+        draw_page(c, 4, 6, 22, 31)
+    elif role in ("folder", "open folder"):
+        draw_folder(c, role == "open folder")
+    elif role == "link":
+        draw_link(c, badge == "error")
+        badge = None if badge == "error" else badge
+    if badge:
+        draw_badge(c, badge)
+    return c
 
 
 def icon_canvas(code):
@@ -161,10 +287,7 @@ def icon_canvas(code):
                         c.px[y][x] = colour if (x + y) % 7 else "#806000"
             return c
         return sign(shape, fill, outline, glyph, colour)
-    n = CODES.index(code)
-    fill, outline = PALETTE[n % len(PALETTE)]
-    digits = str(code) if code < 100 else str(code - 100)
-    return sign(SHAPES[n % len(SHAPES)], fill, outline, digits[-2:], "#ffffff")
+    return role_canvas(code)
 
 
 def button_images():

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <pulse/simple.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <utility>
@@ -217,12 +220,9 @@ TEST_F(SoundDeviceTest, UnplayableFilesGiveNoSet)
         {"empty data chunk", PcmWave(1, RATE, 16, {}), E_FAIL},
         {"no data chunk", Riff(Chunk("fmt ", FmtFields(1, 1, RATE, 16))), E_FAIL},
         {"not a WAVE file", Bytes(100, 'x'), E_FAIL},
-        {"3 channels", PcmWave(3, RATE, 16, Bytes(60, 0)), DSERR_BADFORMAT},
-        {"MPEG layer 3", WaveOf(FmtEx(0x55, 1, RATE, 0x10, 1, Bytes(12, 0)), Bytes(60, 0)),
-         DSERR_BADFORMAT},
-        {"12 bits", PcmWave(1, RATE, 12, Bytes(60, 0)), DSERR_BADFORMAT},
-        {"64-bit float", WaveOf(FmtEx(3, 1, RATE, 64, 8, {}), Bytes(64, 0)), DSERR_BADFORMAT},
-        {"rate 0", PcmWave(1, 0, 16, Bytes(60, 0)), DSERR_BADFORMAT},
+        {"MPEG layer 3 without frames",
+         WaveOf(FmtEx(0x55, 1, RATE, 0x10, 1, Bytes(12, 0)), Bytes(60, 0)), E_FAIL},
+        {"rate 0", PcmWave(1, 0, 16, Bytes(60, 0)), E_FAIL},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,6 +233,44 @@ TEST_F(SoundDeviceTest, UnplayableFilesGiveNoSet)
     HRESULT result = S_OK;
     EXPECT_EQ(Create(dir + "/missing.wav", nullptr, &result), nullptr);
     EXPECT_EQ(result, E_FAIL);
+    EXPECT_EQ(device.set_count, 0);
+}
+
+/* Nothing that is not a regular file is waited for: a FIFO without a writer, a directory
+ * and a terminal are refused at once. */
+TEST_F(SoundDeviceTest, WhatIsNoRegularFileIsRefusedAtOnce)
+{
+    std::string fifo = dir + "/x.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string folder = dir + "/folder.wav";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    for (const std::string &path : {fifo, folder, std::string("/dev/tty")}) {
+        SCOPED_TRACE(path);
+        gint64 start = g_get_monotonic_time();
+        HRESULT result = S_OK;
+        EXPECT_EQ(Create(path, nullptr, &result), nullptr);
+        EXPECT_EQ(result, E_FAIL);
+        EXPECT_LT(g_get_monotonic_time() - start, 100000) << "waited on the path";
+    }
+}
+
+/* A sparse file whose data chunk is larger than one OpenAL buffer can hold is refused before
+ * anything is read or allocated for it. */
+TEST_F(SoundDeviceTest, SoundLargerThanABufferIsRefusedBeforeReading)
+{
+    const uint64_t size = 3ull << 30;
+    Bytes header = PcmWave(2, RATE, 16, {});
+    std::copy_n(Le32(uint32_t(size - 8)).begin(), 4, header.begin() + 4);
+    std::copy_n(Le32(uint32_t(size - header.size())).begin(), 4, header.end() - 4);
+    std::string path = Write("huge.wav", header);
+    ASSERT_EQ(truncate(path.c_str(), off_t(size)), 0);
+    struct rusage before, after;
+    getrusage(RUSAGE_SELF, &before);
+    HRESULT result = S_OK;
+    EXPECT_EQ(Create(path, nullptr, &result), nullptr);
+    EXPECT_EQ(result, E_OUTOFMEMORY);
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes taken for a refusal";
     EXPECT_EQ(device.set_count, 0);
 }
 
@@ -257,6 +295,12 @@ std::vector<FormatCase> PlayableFormats()
         alaw.push_back(EncodeAlaw(s));
     }
     const int adpcm_block = 512;
+    Bytes doubles;
+    for (double s : tone) {
+        uint64_t bits;
+        memcpy(&bits, &s, sizeof bits);
+        BytesAppend(doubles, Cat({Le32(uint32_t(bits)), Le32(uint32_t(bits >> 32))}));
+    }
     return {
         {"8-bit mono", PcmWave(1, RATE, 8, EncodePcm(tone, 1, 8))},
         {"8-bit stereo", PcmWave(2, RATE, 8, EncodePcm(tone, 2, 8))},
@@ -273,6 +317,9 @@ std::vector<FormatCase> PlayableFormats()
         {"extensible float", WaveOf(FmtExtensible(3, 1, RATE, 32), EncodePcm(tone, 1, 32, true))},
         {"mu-law", WaveOf(FmtEx(7, 1, RATE, 8, 1, {}), mulaw)},
         {"a-law", WaveOf(FmtEx(6, 1, RATE, 8, 1, {}), alaw)},
+        /* Refused by the device as they stand, played through libsndfile's decoding. */
+        {"mu-law with a 16-byte fmt", WaveOf(FmtFields(7, 1, RATE, 8), mulaw)},
+        {"64-bit float", WaveOf(FmtEx(3, 1, RATE, 64, 8, {}), doubles)},
         {"IMA ADPCM", WaveOf(FmtEx(0x11, 1, RATE, 4, adpcm_block, Le16((adpcm_block - 4) * 2 + 1)),
                              EncodeImaAdpcm(tone16, adpcm_block))},
         {"MS ADPCM", WaveOf(FmtEx(2, 1, RATE, 4, adpcm_block, MsAdpcmExtra(adpcm_block)),
@@ -304,6 +351,44 @@ TEST_F(SoundDeviceTest, EveryPlayableFormatIsHeard)
         EXPECT_NEAR(analysis.frequency, 440, 10);
         EXPECT_GT(HarnessToneLevel(heard, RATE, 440), 0.1);
         EXPECT_LT(analysis.peak, c.max_peak) << "louder than the file";
+        Destroy(set);
+    }
+}
+
+/* Three channels play as quad with a silent fourth and five as 5.1 with a silent LFE: a tone
+ * on the last channel comes out, and the front channels stay left and right. */
+TEST_F(SoundDeviceTest, ThreeAndFiveChannelsKeepTheirPlaces)
+{
+    const int frames = RATE * 4 / 10;
+    for (int channels : {3, 5}) {
+        SCOPED_TRACE(channels);
+        const double frequencies[5] = {440, 660, 880, 1100, 1320};
+        std::vector<std::vector<double>> tones;
+        for (int c = 0; c < channels; ++c)
+            tones.push_back(Sine(frequencies[c], RATE, frames, 0.3));
+        std::vector<double> interleaved;
+        for (int f = 0; f < frames; ++f)
+            for (int c = 0; c < channels; ++c)
+                interleaved.push_back(tones[size_t(c)][size_t(f)]);
+        Bytes data = EncodePcm(interleaved, 1, 16);
+        HarnessRecorder *recorder = HarnessRecordStart();
+        SoundBufferSet *set = Create(Write("channels.wav", PcmWave(channels, RATE, 16, data)));
+        ASSERT_NE(set, nullptr);
+        ASSERT_EQ(SoundBufferSetPlay(set, 0, 0), S_OK);
+        EXPECT_TRUE(WaitForEnd(set, 3000));
+        HarnessRunFor(250);
+        HarnessRecording recording = HarnessRecordStop(recorder);
+        std::vector<float> left = HarnessSlice(Heard(recording.left), 0, RATE * 3 / 10);
+        std::vector<float> right = HarnessSlice(Heard(recording.right), 0, RATE * 3 / 10);
+        ASSERT_FALSE(left.empty() || right.empty()) << "nothing was heard";
+        double last = frequencies[channels - 1];
+        EXPECT_GT(HarnessToneLevel(left, RATE, 440), 2 * HarnessToneLevel(right, RATE, 440));
+        EXPECT_GT(HarnessToneLevel(right, RATE, 660), 2 * HarnessToneLevel(left, RATE, 660));
+        /* The back left of quad and the back right of 5.1. */
+        const std::vector<float> &back = channels == 3 ? left : right;
+        EXPECT_GT(HarnessToneLevel(back, RATE, last), 0.1) << "the last channel was not heard";
+        if (channels == 5)
+            EXPECT_GT(HarnessToneLevel(left, RATE, 1100), 0.1) << "the back left was not heard";
         Destroy(set);
     }
 }

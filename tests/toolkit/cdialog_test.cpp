@@ -106,6 +106,34 @@ TEST_F(CDialogFixture, EachButtonsKeysGiveItsResponse)
     }
 }
 
+TEST_F(CDialogFixture, TheFocusedButtonAnswersItsOwnActivationKeysFirst)
+{
+    struct Case {
+        int flags;
+        int focused;
+        guint key;
+        int response;
+    };
+    const Case cases[] = {
+        {CDialogBtnOK | CDialogBtnCancel, CDialogBtnCancel, GDK_Return, CDialogResponseCancel},
+        {CDialogBtnOK | CDialogBtnCancel, CDialogBtnCancel, GDK_space, CDialogResponseCancel},
+        {CDialogBtnOK | CDialogBtnCancel, CDialogBtnCancel, GDK_KP_Enter, CDialogResponseCancel},
+        {CDialogBtnOK | CDialogBtnCancel, CDialogBtnOK, GDK_Escape, CDialogResponseCancel},
+        {CDialogBtnOK | CDialogBtnCancel, CDialogBtnOK, GDK_Return, CDialogResponseOK},
+        {CDialogBtnYes | CDialogBtnNo, CDialogBtnNo, GDK_Return, CDialogResponseNo},
+        {CDialogBtnYes | CDialogBtnNo, CDialogBtnNo, GDK_y, CDialogResponseYes},
+    };
+    for (const Case &c : cases) {
+        bool ended_by_key = false;
+        int response = AskDuring(CDialogIconQuestion, c.flags, c.focused, [&] {
+            Key(c.key);
+            ended_by_key = HarnessRunUntil([] { return !CDialogIsRunning(); }, 1000);
+        });
+        EXPECT_TRUE(ended_by_key) << "key " << c.key << " with focus " << c.focused;
+        EXPECT_EQ(response, c.response) << "key " << c.key << " with focus " << c.focused;
+    }
+}
+
 TEST_F(CDialogFixture, HelpThenNoGivesNoAndTheHelpAreaStaysShown)
 {
     bool help_shown = false, help_button_hidden = false, still_running = false;
@@ -224,6 +252,23 @@ TEST_F(CDialogFixture, IconsAreLoadedOnlyWhenTheCodeChanges)
     EXPECT_EQ(destroyed_icons, 2) << "code 1 after an image reloads";
     EXPECT_EQ(record->icon_area->requisition.width, 32);
     EXPECT_NE(record->help_icon, nullptr);
+}
+
+TEST_F(CDialogFixture, ButtonsAreNamedByTheirLabels)
+{
+    ASSERT_NE(g_type_from_name("GailWidget"), G_TYPE_INVALID) << "gail is not loaded";
+    const std::pair<GtkWidget *, const char *> buttons[] = {
+        {record->ok_button, "OK"},
+        {record->yes_button, "Yes"},
+        {record->yes_to_all_button, "Yes To All"},
+        {record->no_button, "No"},
+        {record->cancel_button, "Cancel"},
+        {record->ignore_button, "Ignore"},
+        {record->retry_button, "Retry"},
+        {record->abort_button, "Abort"},
+        {record->help_button, "Help"}};
+    for (const auto &button : buttons)
+        EXPECT_STREQ(atk_object_get_name(gtk_widget_get_accessible(button.first)), button.second);
 }
 
 TEST(CDialogIconImage, CodesWithImagesOfTheirOwn)

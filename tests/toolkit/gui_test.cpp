@@ -328,3 +328,38 @@ TEST_F(GUITest, WindowManagerIconIsSetOnTheWindow)
 }
 
 } // namespace
+
+const char *AccessibleName(GtkWidget *widget)
+{
+    return atk_object_get_name(gtk_widget_get_accessible(widget));
+}
+
+TEST_F(GUITest, ControlsAreNamedByTheirTextOrElseTheirTip)
+{
+    ASSERT_NE(g_type_from_name("GailWidget"), G_TYPE_INVALID) << "gail is not loaded";
+    struct Case {
+        const char *what;
+        GtkWidget *button;
+        const char *tip;
+        const char *name;
+    };
+    const Case cases[] = {
+        {"labelled button", GUIButtonPixmapLabel(play_xpm, "Play", nullptr), nullptr, "Play"},
+        {"labelled button with a tip", GUIButtonNew(nullptr, "OK", nullptr, 0), "Accept", "OK"},
+        {"image button with a tip", GUIButtonPixmap(play_xpm), "Parent", "Parent"},
+        {"image toggle with a tip", GUIToggleButtonPixmap(play_xpm), "Detailed", "Detailed"},
+        {"labelled toggle", GUIToggleButtonNew(play_xpm, "Repeat", nullptr, 1), "Loop", "Repeat"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_NE(c.button, nullptr) << c.what;
+        GUISetTip(c.button, c.tip);
+        EXPECT_STREQ(AccessibleName(c.button), c.name) << c.what;
+        Drop(c.button);
+    }
+
+    GtkWidget *entry = nullptr, *browse = nullptr;
+    GtkWidget *bar = GUIPromptBarNew(play_xpm, "Sound File:", nullptr, &entry, &browse);
+    EXPECT_STREQ(AccessibleName(entry), "Sound File");
+    EXPECT_STREQ(AccessibleName(browse), "Browse");
+    Drop(bar);
+}

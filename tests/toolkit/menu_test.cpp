@@ -30,7 +30,8 @@ TEST(GUIKeyName, NamesOfSpecialKeys)
     const Case cases[] = {{0xFF89, "KBTab"},     {0xFFFF, "Delete"},  {0xFF00, "Unknown"},
                           {0xFF08, "BackSpace"}, {0xFF0D, "Return"},  {0xFF55, "PageUp"},
                           {0xFF9F, "KPDelete"},  {0xFFBD, "KPEqual"}, {0xFFEE, "HyperR"},
-                          {0x41, "Unknown"},     {0xFFBC, "Unknown"}, {0xFFDC, "Unknown"}};
+                          {0x41, "Unknown"},     {0xFFBC, "Unknown"}, {0xFFDC, "Unknown"},
+                          {0, "Unknown"}};
     for (const Case &c : cases)
         EXPECT_STREQ(GUIKeyName(c.key), c.name) << std::hex << c.key;
     for (int n = 1; n <= 30; n++)
@@ -54,6 +55,9 @@ TEST(GUIMenuAppend, AcceleratorTexts)
         {GDK_x, 0xFF, " Lock+Ctrl+Shift+Mod1+Mod2+Mod3+Mod4+Mod5+X"},
         {GDK_Return, GDK_MOD1_MASK, " Mod1+Return"},
         {0, GDK_CONTROL_MASK, ""},
+        {GDK_eacute, GDK_CONTROL_MASK, " Ctrl+\u00C9"},
+        {GDK_ssharp, 0, " \u00DF"},
+        {0x85, 0, " Unknown"},
     };
     GtkWidget *menu = GUIMenuNew();
     g_object_ref_sink(menu);
@@ -69,8 +73,104 @@ TEST(GUIMenuAppend, AcceleratorTexts)
         g_object_get(table, "n-columns", &columns, nullptr);
         EXPECT_EQ(columns, c.key ? 3u : 2u);
     }
+    for (guint key = 128; key < 256; key++) {
+        GtkWidget *item = GUIMenuAppend(menu, GUIMenuItemKindEntry, nullptr, nullptr, "Entry", key,
+                                        GdkModifierType(0), nullptr, nullptr, nullptr);
+        std::string text = AccelText(item);
+        EXPECT_TRUE(g_utf8_validate(text.c_str(), -1, nullptr)) << "key " << key;
+        EXPECT_GT(text.size(), 1u) << "key " << key;
+    }
     gtk_widget_destroy(menu);
     g_object_unref(menu);
+}
+
+/* A menu and an accelerator group of the test's own. */
+struct MenuFixture : testing::Test {
+    GtkWidget *menu = nullptr;
+    GtkAccelGroup *group = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(HarnessHaveDisplay()) << "no X server (DISPLAY) for the menus";
+        menu = GUIMenuNew();
+        g_object_ref_sink(menu);
+        group = gtk_accel_group_new();
+    }
+    void TearDown() override
+    {
+        if (menu) {
+            gtk_widget_destroy(menu);
+            g_object_unref(menu);
+        }
+        if (group)
+            g_object_unref(group);
+    }
+};
+
+TEST_F(MenuFixture, CheckEntriesShowNoAcceleratorButRegisterIt)
+{
+    GtkWidget *check = GUIMenuAppend(menu, GUIMenuItemKindCheck, group, nullptr, "Hidden Files",
+                                     GDK_h, GDK_CONTROL_MASK, nullptr, nullptr, nullptr);
+    GtkWidget *label = gtk_bin_get_child(GTK_BIN(check));
+    EXPECT_EQ(HarnessText(label), "Hidden Files");
+    if (GTK_IS_ACCEL_LABEL(label)) {
+        gtk_accel_label_refetch(GTK_ACCEL_LABEL(label));
+        EXPECT_EQ(gtk_accel_label_get_accel_width(GTK_ACCEL_LABEL(label)), 0u);
+        const char *shown = GTK_ACCEL_LABEL(label)->accel_string;
+        EXPECT_STREQ(shown ? shown : "", "");
+    }
+    GList *closures = gtk_widget_list_accel_closures(check);
+    EXPECT_EQ(g_list_length(closures), 1u) << "the key still works while the menu is closed";
+    g_list_free(closures);
+}
+
+/* The accelerator field of an ATK key binding ("mnemonic;path;accelerator"). */
+std::string KeyBindingAccelerator(AtkObject *accessible)
+{
+    const char *binding =
+        ATK_IS_ACTION(accessible) ? atk_action_get_keybinding(ATK_ACTION(accessible), 0) : nullptr;
+    if (!binding)
+        return "";
+    gchar **fields = g_strsplit(binding, ";", -1);
+    std::string accelerator = g_strv_length(fields) == 3 ? fields[2] : "";
+    g_strfreev(fields);
+    return accelerator;
+}
+
+TEST_F(MenuFixture, EntriesAreNamedForAssistiveTechnology)
+{
+    ASSERT_NE(g_type_from_name("GailWidget"), G_TYPE_INVALID) << "gail is not loaded";
+    GtkWidget *entry = GUIMenuAppend(menu, GUIMenuItemKindEntry, group, nullptr, "Select All",
+                                     GDK_a, GDK_CONTROL_MASK, nullptr, nullptr, nullptr);
+    GtkWidget *refresh = GUIMenuAppend(menu, GUIMenuItemKindEntry, group, nullptr, "Refresh",
+                                       GDK_F5, GdkModifierType(0), nullptr, nullptr, nullptr);
+    GtkWidget *check = GUIMenuAppend(menu, GUIMenuItemKindCheck, group, nullptr, "Hidden", GDK_h,
+                                     GDK_MOD1_MASK, nullptr, nullptr, nullptr);
+    GtkWidget *separator = GUIMenuAppend(menu, GUIMenuItemKindSeparator, group, nullptr, nullptr, 0,
+                                         GdkModifierType(0), nullptr, nullptr, nullptr);
+    struct Case {
+        GtkWidget *item;
+        const char *name;
+        AtkRole role;
+        guint key;
+        GdkModifierType mods;
+    };
+    const Case cases[] = {
+        {entry, "Select All", ATK_ROLE_MENU_ITEM, GDK_a, GDK_CONTROL_MASK},
+        {refresh, "Refresh", ATK_ROLE_MENU_ITEM, GDK_F5, GdkModifierType(0)},
+        {check, "Hidden", ATK_ROLE_CHECK_MENU_ITEM, GDK_h, GDK_MOD1_MASK},
+    };
+    for (const Case &c : cases) {
+        AtkObject *accessible = gtk_widget_get_accessible(c.item);
+        EXPECT_STREQ(atk_object_get_name(accessible), c.name);
+        EXPECT_EQ(atk_object_get_role(accessible), c.role) << c.name;
+        guint key = 0;
+        GdkModifierType mods = GdkModifierType(0);
+        gtk_accelerator_parse(KeyBindingAccelerator(accessible).c_str(), &key, &mods);
+        EXPECT_EQ(key, c.key) << c.name;
+        EXPECT_EQ(mods, c.mods) << c.name;
+    }
+    EXPECT_EQ(atk_object_get_role(gtk_widget_get_accessible(separator)), ATK_ROLE_SEPARATOR);
 }
 
 TEST(GUIMenuAppend, KindsAndOutParameters)

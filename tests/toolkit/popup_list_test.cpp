@@ -1,4 +1,5 @@
 #include "toolkit/popup_list.h"
+#include "toolkit/gui.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
@@ -161,6 +162,72 @@ TEST_F(PopupListFixture, PressOutsideReturnsNoneButAReleaseOutsideKeepsItUp)
     gtk_widget_destroy(other);
 }
 
+/* Real pointer and keys through XTest: the keys go to the window under the pointer (there is
+ * no window manager to focus one), which only the list's GTK grab brings to the list. */
+TEST_F(PopupListFixture, AfterPressInsideDragOutAndReleaseOutsideTheKeysStillReachTheList)
+{
+    struct Case {
+        const char *keys;
+        const char *result;
+    };
+    const Case cases[] = {{"Escape", nullptr}, {"Down Return", "row 2"}};
+    Fill(4);
+    /* Beside the list, at the height of its rows: the drag out does not move the selection. */
+    GtkWidget *other = ToolkitWindowAt(600, 250, 200, 100);
+    for (const Case &c : cases) {
+        bool up_after_release = false, ended_by_keys = false;
+        HarnessPointerToScreen(300, 300);
+        const char *result = MapDuring(nullptr, 4, 0, nullptr, nullptr, [&] {
+            int lx = 0, ly = 0;
+            ToolkitOrigin(list->clist, &lx, &ly);
+            int row_y = GTK_CLIST(list->clist)->column_title_area.height + 21 + 10;
+            ToolkitXdotool("mousemove " + std::to_string(lx + 30) + " " +
+                           std::to_string(ly + row_y) + " mousedown 1");
+            HarnessRunFor(100);
+            ToolkitXdotool("mousemove 700 " + std::to_string(ly + row_y));
+            HarnessRunFor(100);
+            ToolkitXdotool("mouseup 1");
+            HarnessRunFor(150);
+            up_after_release = list->mapped && list->run_level == 1;
+            ToolkitXdotool("key " + std::string(c.keys));
+            ended_by_keys = HarnessRunUntil([&] { return !list->run_level; }, 1000);
+        });
+        EXPECT_TRUE(up_after_release) << c.keys;
+        EXPECT_TRUE(ended_by_keys) << c.keys;
+        if (c.result) {
+            ASSERT_NE(result, nullptr) << c.keys;
+            EXPECT_STREQ(result, c.result);
+        } else {
+            EXPECT_EQ(result, nullptr) << c.keys;
+        }
+    }
+    gtk_widget_destroy(other);
+}
+
+TEST_F(PopupListFixture, PressOutsideEveryWindowOfTheProgramEndsItWithoutAPick)
+{
+    Fill(3);
+    bool ended = false;
+    const char *result = MapDuring("row 1", 3, 0, nullptr, nullptr, [&] {
+        ToolkitXdotool("mousemove 1270 1010 click 1");
+        ended = HarnessRunUntil([&] { return !list->run_level; }, 1000);
+    });
+    EXPECT_TRUE(ended) << "a press on the bare screen ends the list";
+    EXPECT_EQ(result, nullptr);
+}
+
+TEST_F(PopupListFixture, DestroyedWhileShownIsFreedWhenTheMapReturns)
+{
+    Fill(3);
+    PopupList *shown = list;
+    const char *result = MapDuring("row 1", 3, 0, nullptr, nullptr, [&] {
+        HarnessKeyTap(list->clist, GDK_Down);
+        PopupListDestroy(shown);
+        list = nullptr;
+    });
+    EXPECT_EQ(result, nullptr) << "a destroyed list returns nothing";
+}
+
 TEST_F(PopupListFixture, ButtonReleaseOverARowPicksIt)
 {
     Fill(4);
@@ -299,6 +366,25 @@ TEST_F(PopupListFixture, GetDataGivesTheFirstRowOfARepeatedTextAndClearReleasesD
     PopupListClear(list);
     EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(PopupListGetData(list, "same"), nullptr);
+}
+
+TEST_F(PopupListFixture, ArrowButtonAndRowsAreSeenByAssistiveTechnology)
+{
+    ASSERT_NE(g_type_from_name("GailWidget"), G_TYPE_INVALID) << "gail is not loaded";
+    GtkWidget *button = PopupListNewArrowButton(GTK_ARROW_DOWN, GTK_SHADOW_OUT, nullptr, nullptr);
+    g_object_ref_sink(button);
+    AtkObject *accessible = gtk_widget_get_accessible(button);
+    EXPECT_STREQ(atk_object_get_name(accessible), "Open list");
+    EXPECT_EQ(atk_object_get_role(accessible), ATK_ROLE_PUSH_BUTTON);
+    GUISetTip(button, "Location list");
+    EXPECT_STREQ(atk_object_get_name(accessible), "Location list") << "a tip renames it";
+    gtk_widget_destroy(button);
+    g_object_unref(button);
+
+    Fill(3);
+    AtkObject *rows = gtk_widget_get_accessible(list->clist);
+    ASSERT_TRUE(ATK_IS_TABLE(rows));
+    EXPECT_EQ(atk_table_get_n_rows(ATK_TABLE(rows)), 3);
 }
 
 TEST(PopupListNull, OperationsOnNoListDoNothing)

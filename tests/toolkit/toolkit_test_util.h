@@ -3,6 +3,7 @@
 /* Helpers for the toolkit suites: driving nested main loops from a timeout, real X input
  * through the XTest extension (xdotool), and reading window positions. */
 
+#include <X11/Xatom.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -93,4 +94,22 @@ inline void ToolkitCloseRequest(GtkWidget *window)
     XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
     XFlush(display);
     HarnessRunFor(50);
+}
+
+/* True while a window manager that follows the EWMH runs on the test display (the test
+ * services start openbox with BRELVO_WM=openbox). */
+inline bool ToolkitWindowManagerRuns()
+{
+    Display *display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    int status = XGetWindowProperty(display, DefaultRootWindow(display),
+                                    XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1,
+                                    False, XA_WINDOW, &type, &format, &count, &after, &data);
+    bool found = status == Success && type == XA_WINDOW && count == 1;
+    if (data)
+        XFree(data);
+    return found;
 }

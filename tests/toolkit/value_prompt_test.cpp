@@ -209,6 +209,158 @@ TEST_F(PromptFixture, RealTypingReachesThePromptWhileAnotherWindowIsUnderThePoin
     gtk_widget_destroy(other);
 }
 
+/* Another window of the program holding an entry, like the main window's "Location:". */
+struct EntryWindow {
+    GtkWidget *window = nullptr;
+    GtkWidget *entry = nullptr;
+
+    EntryWindow(int x, int y)
+    {
+        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_default_size(GTK_WINDOW(window), 220, 60);
+        gtk_window_move(GTK_WINDOW(window), x, y);
+        entry = gtk_entry_new();
+        gtk_container_add(GTK_CONTAINER(window), entry);
+        gtk_widget_show_all(window);
+        gtk_widget_grab_focus(entry);
+        HarnessRunUntil([&] { return gtk_widget_get_mapped(entry) && entry->allocation.width > 1; },
+                        3000);
+        HarnessRunFor(100);
+    }
+    ~EntryWindow()
+    {
+        gtk_widget_destroy(window);
+    }
+    void Click()
+    {
+        int x = 0, y = 0;
+        ToolkitOrigin(entry, &x, &y);
+        ToolkitXdotool("mousemove " + std::to_string(x + 20) + " " + std::to_string(y + 8) +
+                       " click 1");
+        HarnessRunFor(150);
+    }
+};
+
+bool PromptHasTheInputFocus()
+{
+    Display *display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    return focus == GDK_WINDOW_XID(ValuePromptGet()->window->window);
+}
+
+TEST_F(PromptFixture, AFocusChangeToAnotherWindowEndsItAndItsKeysStayThere)
+{
+    EntryWindow other(600, 400);
+    Map("a.wav");
+    EXPECT_TRUE(PromptHasTheInputFocus());
+    gdk_window_focus(other.window->window, GDK_CURRENT_TIME);
+    ASSERT_TRUE(HarnessRunUntil([&] { return calls.cancel == 1; }, 2000))
+        << "the prompt ends like Escape";
+    EXPECT_FALSE(ValuePromptIsMapped());
+    ASSERT_TRUE(ToolkitXdotool("type zz"));
+    ASSERT_TRUE(ToolkitXdotool("key Return"));
+    HarnessRunFor(200);
+    EXPECT_EQ(calls.ok, 0);
+    EXPECT_EQ(HarnessText(prompt->entry), "a.wav");
+    EXPECT_EQ(HarnessText(other.entry), "zz");
+}
+
+gboolean CountPress(GtkWidget *, GdkEventButton *, gpointer data)
+{
+    ++*static_cast<int *>(data);
+    return FALSE;
+}
+
+TEST_F(PromptFixture, AClickOutsideEndsItWithoutApplyingAndGoesNoFurther)
+{
+    EntryWindow other(600, 400);
+    int presses = 0;
+    g_signal_connect(other.entry, "button_press_event", G_CALLBACK(CountPress), &presses);
+    Map("a.wav");
+    other.Click();
+    EXPECT_EQ(calls.cancel, 1);
+    EXPECT_FALSE(ValuePromptIsMapped());
+    EXPECT_EQ(presses, 0) << "the click that ends the prompt does nothing else";
+    other.Click();
+    EXPECT_EQ(presses, 1);
+    ASSERT_TRUE(ToolkitXdotool("type zz"));
+    ASSERT_TRUE(ToolkitXdotool("key Return"));
+    HarnessRunFor(200);
+    EXPECT_EQ(calls.ok, 0);
+    EXPECT_EQ(HarnessText(other.entry), "zz") << "the clicked entry takes the keys";
+    HarnessClickCentre(prompt->window);
+    EXPECT_EQ(calls.cancel, 1) << "presses while the prompt is hidden end nothing";
+}
+
+/* The rename of the issue under a real window manager: typing reaches the prompt while it has
+ * the focus, the owner window gets the focus back after Escape, and after a click in another
+ * window the keys go there. */
+TEST_F(PromptFixture, UnderAWindowManagerTheKeysFollowTheFocus)
+{
+    ASSERT_TRUE(ToolkitWindowManagerRuns()) << "no window manager: run with BRELVO_WM=openbox";
+    {
+        EntryWindow owner(100, 100), other(600, 400);
+        owner.Click();
+        int x = 0, y = 0;
+        ToolkitOrigin(owner.entry, &x, &y);
+        ValuePromptSetPosition(x, y);
+        ASSERT_EQ(ValuePromptMap(nullptr, "a.wav", nullptr, 0, 200, -1, 0, &calls, nullptr, OnOK,
+                                 OnCancel),
+                  0);
+        HarnessRunFor(200);
+        ASSERT_TRUE(ToolkitXdotool("type new"));
+        HarnessRunFor(150);
+        EXPECT_EQ(HarnessText(prompt->entry), "new");
+        ASSERT_TRUE(ToolkitXdotool("key Escape"));
+        ASSERT_TRUE(HarnessRunUntil([&] { return calls.cancel == 1; }, 2000));
+        ASSERT_TRUE(ToolkitXdotool("type q"));
+        HarnessRunFor(150);
+        EXPECT_EQ(HarnessText(owner.entry), "q") << "the owner has the focus back";
+
+        ASSERT_EQ(ValuePromptMap(nullptr, "a.wav", nullptr, 0, 200, -1, 0, &calls, nullptr, OnOK,
+                                 OnCancel),
+                  0);
+        HarnessRunFor(200);
+        other.Click();
+        EXPECT_EQ(calls.cancel, 2);
+        ASSERT_TRUE(ToolkitXdotool("type zz"));
+        ASSERT_TRUE(ToolkitXdotool("key Return"));
+        HarnessRunFor(200);
+        EXPECT_EQ(calls.ok, 0) << "nothing is applied";
+        EXPECT_EQ(HarnessText(other.entry), "zz");
+        EXPECT_EQ(HarnessText(owner.entry), "q");
+    }
+}
+
+const char *AccessibleName(GtkWidget *widget)
+{
+    return atk_object_get_name(gtk_widget_get_accessible(widget));
+}
+
+TEST_F(PromptFixture, ControlsAreNamedForAssistiveTechnology)
+{
+    ASSERT_NE(g_type_from_name("GailWidget"), G_TYPE_INVALID) << "gail is not loaded";
+    EXPECT_STREQ(AccessibleName(prompt->apply_button), "Apply");
+    EXPECT_STREQ(AccessibleName(prompt->ok_button), "OK");
+    EXPECT_STREQ(AccessibleName(prompt->cancel_button), "Cancel");
+    struct Case {
+        const char *label;
+        const char *tip;
+        const char *name;
+    };
+    const Case cases[] = {{"Mode:", "Octal mode", "Mode:"},
+                          {nullptr, "New name", "New name"},
+                          {nullptr, nullptr, "Value"}};
+    for (const Case &c : cases) {
+        ASSERT_EQ(
+            ValuePromptMap(c.label, "x", c.tip, 0, 200, -1, 0, &calls, nullptr, OnOK, OnCancel), 0);
+        EXPECT_STREQ(AccessibleName(prompt->entry), c.name);
+        ValuePromptDismiss();
+    }
+}
+
 TEST(ValuePromptLifecycle, NothingBeforeCreationOrAfterDestruction)
 {
     ValuePromptDestroy();

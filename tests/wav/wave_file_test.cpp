@@ -3,6 +3,10 @@
 #include "tests/wav/wave_bytes.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdio>
 
 #include <algorithm>
 #include <string>
@@ -517,4 +521,65 @@ TEST_F(WaveFileTest, LongReadsScaleEverySampleByItsChannel)
         }
         EXPECT_EQ(wrong, 0) << "first wrong sample " << first_wrong;
     }
+}
+
+/* Paths reach the open whole up to the system's limit; what is not a regular file (a FIFO
+ * without a writer above all) is refused without waiting, by both opens. */
+TEST_F(WaveFileTest, LongPathsOpenAndNonFilesAreRefusedAtOnce)
+{
+    std::string path = dir;
+    std::string part(200, 'd');
+    while (path.size() + part.size() + 1 < PATH_MAX - 20) {
+        path += "/" + part;
+        ASSERT_EQ(mkdir(path.c_str(), 0700), 0) << path.size();
+    }
+    path += "/" + std::string(PATH_MAX - 1 - path.size() - 5, 'f') + ".wav";
+    ASSERT_EQ(path.size(), size_t(PATH_MAX - 1));
+    Bytes bytes = PcmWave(1, 8000, 8, Count(4));
+    FILE *fp = fopen(path.c_str(), "wb");
+    ASSERT_NE(fp, nullptr);
+    EXPECT_EQ(fwrite(bytes.data(), 1, bytes.size(), fp), bytes.size());
+    EXPECT_EQ(fclose(fp), 0);
+    EXPECT_EQ(WaveFileOpen(wave, path.c_str()), S_OK);
+    EXPECT_EQ(wave->data_size, 4u);
+    EXPECT_EQ(WaveFileOpenDecoded(wave, path.c_str()), S_OK);
+    EXPECT_EQ(wave->data_size, 8u) << "four 8-bit frames decode to 16 bits";
+
+    std::string fifo = dir + "/x.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    gint64 start = g_get_monotonic_time();
+    EXPECT_EQ(WaveFileOpen(wave, fifo.c_str()), E_FAIL);
+    EXPECT_EQ(WaveFileOpenDecoded(wave, fifo.c_str()), E_FAIL);
+    EXPECT_LT(g_get_monotonic_time() - start, 100000) << "waited on the FIFO";
+    EXPECT_EQ(wave->data_size, 0u);
+}
+
+/* Decoded data are read in whole frames: a piece smaller than a frame reads nothing, the
+ * frames come in order and a rewind starts them again. */
+TEST_F(WaveFileTest, DecodedFramesReadInWholeFramesAndRewind)
+{
+    Bytes data = Count(40);
+    Bytes file = PcmWave(2, 8000, 16, data);
+    ASSERT_EQ(WaveFileOpenMemoryDecoded(wave, file.data(), file.size()), S_OK);
+    ASSERT_EQ(wave->data_size, 40u);
+    EXPECT_EQ(wave->format->format_tag, WAVE_FORMAT_PCM);
+    EXPECT_EQ(wave->format->channels, 2);
+    EXPECT_EQ(wave->format->bits_per_sample, 16);
+    alignas(4) uint8_t got[48] = {};
+    uint32_t read = 99, total = 0;
+    ASSERT_EQ(WaveFileRead(wave, got, 3, &read), S_OK);
+    EXPECT_EQ(read, 0u);
+    while (WaveFileRead(wave, got + total, 7, &read) >= 0 && read > 0) {
+        EXPECT_EQ(read, 4u);
+        total += read;
+    }
+    ASSERT_EQ(total, 40u);
+    EXPECT_EQ(Bytes(got, got + 40), data);
+    ASSERT_EQ(WaveFileRewind(wave), S_OK);
+    ASSERT_EQ(WaveFileRead(wave, got + 1, 48, &read), S_OK) << "an unaligned destination";
+    EXPECT_EQ(read, 40u);
+    EXPECT_EQ(Bytes(got + 1, got + 41), data);
+    const char text[] = "no sound at all, only words";
+    EXPECT_EQ(WaveFileOpenMemoryDecoded(wave, text, sizeof text), E_FAIL);
+    EXPECT_EQ(wave->format, nullptr);
 }

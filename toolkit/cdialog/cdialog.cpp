@@ -32,7 +32,7 @@ struct CDialogButtonSpec {
     int response;              /* CDialogResponseNone: the ask ends without one */
 };
 
-static const std::array<CDialogButtonSpec, 9> kButtons = {{
+static const CDialogButtonSpec kButtons[] = {
     {&CDialog::ok_button,
      CDialogBtnOK,
      "OK",
@@ -77,7 +77,7 @@ static const std::array<CDialogButtonSpec, 9> kButtons = {{
      cdialog_help20_xpm,
      {GDK_h, GDK_question, GDK_questiondown, GDK_Arabic_question_mark},
      CDialogResponseHelp},
-}};
+};
 
 CDialog *CDialogGet(void)
 {
@@ -286,6 +286,7 @@ void CDialogCreate(void)
     g_signal_connect(window, "delete_event", G_CALLBACK(CDialogDeleteEvent), record);
     gtk_container_set_border_width(GTK_CONTAINER(window), 0);
     gtk_window_add_accel_group(GTK_WINDOW(window), record->accel_group);
+    g_signal_connect(window, "key_press_event", G_CALLBACK(GUIWindowKeyFocusFirst), nullptr);
 
     record->main_vbox = gtk_vbox_new(FALSE, 0);
     gtk_container_add(GTK_CONTAINER(window), record->main_vbox);

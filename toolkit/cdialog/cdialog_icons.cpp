@@ -1,7 +1,5 @@
 #include "toolkit/cdialog/cdialog.h"
 
-#include <array>
-
 #include "images/toolkit/cdialog_icon0.xpm"
 #include "images/toolkit/cdialog_icon1.xpm"
 #include "images/toolkit/cdialog_icon2.xpm"
@@ -40,7 +38,12 @@ struct CDialogIconEntry {
     const char **xpm;
 };
 
-static const std::array<CDialogIconEntry, 32> kIcons = {{
+/* What each image shows: 0 information, 1 warning, 2 error, 3 question, 4 the help mark;
+ * 5 to 8 and 100 to 103 warning, error, question and information in other shapes; 9 and 50 a
+ * file, 10 and 51 a folder, 52 an open folder, 11 a link, 18 a broken link, 57 files; 12 to
+ * 17, 53 to 56 and 58 a file, folder or link with a small sign (warning, error, question,
+ * information or link) in its corner. Drawn by images/toolkit/make_toolkit_images.py. */
+static const CDialogIconEntry kIcons[] = {
     {0, cdialog_icon0_xpm},     {1, cdialog_icon1_xpm},     {2, cdialog_icon2_xpm},
     {3, cdialog_icon3_xpm},     {4, cdialog_icon4_xpm},     {5, cdialog_icon5_xpm},
     {6, cdialog_icon6_xpm},     {7, cdialog_icon7_xpm},     {8, cdialog_icon8_xpm},
@@ -52,7 +55,7 @@ static const std::array<CDialogIconEntry, 32> kIcons = {{
     {55, cdialog_icon55_xpm},   {56, cdialog_icon56_xpm},   {57, cdialog_icon57_xpm},
     {58, cdialog_icon58_xpm},   {100, cdialog_icon100_xpm}, {101, cdialog_icon101_xpm},
     {102, cdialog_icon102_xpm}, {103, cdialog_icon103_xpm},
-}};
+};
 
 GUIXpm CDialogIconImage(int code)
 {
