@@ -13,14 +13,6 @@
 #include "images/app/volume_left.xpm"
 #include "images/app/volume_right.xpm"
 
-/* What assistive technology calls a control that shows no text of its own. */
-static void MainWindowName(GtkWidget *widget, const char *name)
-{
-    AtkObject *accessible = widget ? gtk_widget_get_accessible(widget) : nullptr;
-    if (accessible)
-        atk_object_set_name(accessible, name);
-}
-
 static void MainWindowPack(GtkWidget *box, GtkWidget *child, gboolean expand, gboolean fill,
                            guint padding)
 {
@@ -120,7 +112,7 @@ static void MainWindowBuildModes(MainWindow *w, GtkWidget *content)
         gtk_clist_set_column_justification(list, column,
                                            column == 0 ? GTK_JUSTIFY_LEFT : GTK_JUSTIFY_RIGHT);
     }
-    MainWindowName(w->mode_list, "Audio Modes");
+    GUISetAccessibleName(w->mode_list, "Audio Modes");
     g_signal_connect(w->mode_list, "select_row", G_CALLBACK(MainWindowModeSelected), w);
     gtk_container_add(GTK_CONTAINER(scrolled), w->mode_list);
     gtk_widget_show(w->mode_list);
@@ -129,7 +121,7 @@ static void MainWindowBuildModes(MainWindow *w, GtkWidget *content)
 static GtkWidget *MainWindowPlayButton(MainWindow *w, GtkWidget *box, GtkWidget *button,
                                        const char *name)
 {
-    MainWindowName(button, name);
+    GUISetAccessibleName(button, name);
     gtk_widget_set_size_request(button, 60, 20);
     MainWindowPack(box, button, FALSE, FALSE, 0);
     MainWindowConnectCrossing(w, button);
@@ -162,7 +154,7 @@ static void MainWindowBuildFileColumn(MainWindow *w, GtkWidget *column, int argc
     MainWindowPack(rate_row, GUIPixmapNew(sample_rate_xpm), FALSE, FALSE, 0);
     GtkObject *rate = gtk_adjustment_new(0, 0, 100000, 1000, 5000, 0);
     w->rate_scale = gtk_hscale_new(GTK_ADJUSTMENT(rate));
-    MainWindowName(w->rate_scale, "Sample rate deviance");
+    GUISetAccessibleName(w->rate_scale, "Sample rate deviance");
     gtk_scale_set_draw_value(GTK_SCALE(w->rate_scale), FALSE);
     g_signal_connect(rate, "value_changed", G_CALLBACK(MainWindowRateChanged), w);
     MainWindowPack(rate_row, w->rate_scale, TRUE, TRUE, 0);
@@ -213,7 +205,7 @@ static GtkWidget *MainWindowBuildVolume(MainWindow *w, GtkWidget *row, GUIXpm ic
     MainWindowPack(column, GUIPixmapNew(icon), FALSE, FALSE, 0);
     GtkObject *volume = gtk_adjustment_new(0, 0, 1, 0.1, 0.25, 0);
     GtkWidget *scale = gtk_vscale_new(GTK_ADJUSTMENT(volume));
-    MainWindowName(scale, name);
+    GUISetAccessibleName(scale, name);
     g_signal_connect(volume, "value_changed", changed, w);
     gtk_scale_set_draw_value(GTK_SCALE(scale), FALSE);
     gtk_widget_set_name(scale, "main-window-volume");
