@@ -222,12 +222,16 @@ double Value(GtkWidget *scale)
 }
 
 /* Moves the X server's pointer to a point of the widget and runs the mouse buttons through
- * XTest, as a person's mouse does: `actions` are xdotool commands such as "click 1". */
+ * XTest, as a person's mouse does: `actions` are xdotool commands such as "click 1". Returns
+ * once the events they caused are handled: xdotool has waited for the server, and the round
+ * trip brings everything the server sent before it. */
 void Mouse(GtkWidget *widget, int x, int y, const std::string &actions)
 {
     HarnessPointerTo(widget, x, y);
     EXPECT_TRUE(ToolkitXdotool(actions)) << actions;
-    HarnessRunFor(100);
+    gdk_display_sync(gdk_display_get_default());
+    while (gtk_events_pending())
+        gtk_main_iteration();
 }
 
 std::string VolumeStatus(const char *side, double value)
