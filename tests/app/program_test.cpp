@@ -402,10 +402,8 @@ std::vector<std::string> UnnamedControls(const std::vector<HarnessAccessible> &t
     return unnamed;
 }
 
-/* The items of the first list of `part` that lies in no combo box: the browser's own list.
- * `found` (may be null) tells whether there is such a list at all. */
-std::vector<HarnessAccessible> BrowserListItems(const std::vector<HarnessAccessible> &part,
-                                                bool *found = nullptr)
+/* The items of the first list of `part` that lies in no combo box: the browser's own list. */
+std::vector<HarnessAccessible> BrowserListItems(const std::vector<HarnessAccessible> &part)
 {
     std::vector<std::string> roles; /* of the ancestors, by depth */
     std::vector<HarnessAccessible> items;
@@ -421,8 +419,6 @@ std::vector<HarnessAccessible> BrowserListItems(const std::vector<HarnessAccessi
             list_depth = object.depth;
         roles.push_back(object.role);
     }
-    if (found)
-        *found = list_depth >= 0;
     return items;
 }
 
@@ -471,6 +467,11 @@ class AccessibleProgramTest : public ProgramTest {
 
     void TearDown() override
     {
+        /* While the browser's query runs the main window refuses to close. */
+        if (Window browser = program.ended ? 0 : FindWindow(program.pid, kBrowserTitle)) {
+            SendCloseRequest(browser);
+            HarnessRunUntil([&] { return FindWindow(program.pid, kBrowserTitle) == 0; }, 10000);
+        }
         if (main_xid && !program.ended) {
             SendCloseRequest(main_xid);
             EXPECT_TRUE(program.Wait(10000)) << "still running after the close request";
@@ -592,22 +593,13 @@ TEST_F(AccessibleProgramTest, BrowserListShowsItsObjectsInOrderWithTheSelectionO
     };
     /* Directories first, then the sound files. */
     const std::vector<std::string> shown = {"sub", "a.wav", "b.mid", "c.voc"};
-    auto has_list = [](const std::vector<HarnessAccessible> &t) {
-        bool found = false;
-        BrowserListItems(WindowPart(t, kBrowserTitle), &found);
-        return found;
-    };
-    std::vector<HarnessAccessible> tree = TreeWhen([&](const std::vector<HarnessAccessible> &t) {
-        return items(t) == shown || (!WindowPart(t, kBrowserTitle).empty() && !has_list(t));
-    });
-    if (!WindowPart(tree, kBrowserTitle).empty() && !has_list(tree))
-        GTEST_SKIP() << "the file browser's list area exposes no ATK list yet (it reads as an "
-                        "object of role \"unknown\"); the browser's accessible list is not on "
-                        "this branch";
+    std::vector<HarnessAccessible> tree =
+        TreeWhen([&](const std::vector<HarnessAccessible> &t) { return items(t) == shown; });
     ASSERT_EQ(items(tree), shown);
 
-    /* One object gets the focus, then everything but that object is selected. */
-    PointerToList(browser, "key Down");
+    /* A click puts the keyboard focus into the list, and Down gives one object the focus;
+     * then everything but that object is selected. */
+    PointerToList(browser, "click 1 key Down");
     tree = TreeWhen(
         [&](const std::vector<HarnessAccessible> &t) { return items(t, "focused").size() == 1; });
     std::vector<std::string> focused = items(tree, "focused");
