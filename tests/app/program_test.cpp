@@ -566,9 +566,6 @@ TEST_F(AccessibleProgramTest, BrowserButtonsAndPopupMenuAreNamedOverAtSpi)
 /* The browser's buttons read as they show: the query's own confirm and cancel texts. */
 TEST_F(AccessibleProgramTest, BrowserConfirmButtonsReadAsTheyShowOverAtSpi)
 {
-    GTEST_SKIP() << "the confirm button reads \"OK\" while it shows \"Select\": the toolkit "
-                    "fixes a labelled button's accessible name when it builds it, and the browser "
-                    "changes the label for each query without renaming the button";
     Window browser = OpenBrowser();
     ASSERT_NE(browser, 0u) << "the file browser did not open";
     std::vector<HarnessAccessible> tree = TreeWhen([](const std::vector<HarnessAccessible> &t) {
