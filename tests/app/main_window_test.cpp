@@ -270,8 +270,12 @@ TEST_F(MainWindowTest, VolumeScalesTravelAndFollowClicksDragsAndTheWheel)
         int start = 0, end = 0;
         gtk_range_get_slider_range(GTK_RANGE(scale), &start, &end);
         double before = Value(scale);
-        Mouse(scale, width / 2, (start + end) / 2,
-              "mousedown 1 mousemove_relative 0 4 mousemove_relative 0 4 mouseup 1");
+        /* Each step is handled before the next, as a hand is slower than the window: a
+         * window manager that takes the press first would otherwise see the moves too. */
+        Mouse(scale, width / 2, (start + end) / 2, "mousedown 1");
+        for (int y = (start + end) / 2 + 4; y <= (start + end) / 2 + 8; y += 4)
+            Mouse(scale, width / 2, y, "sleep 0");
+        Mouse(scale, width / 2, (start + end) / 2 + 8, "mouseup 1");
         double dragged = Value(scale);
         EXPECT_GT(dragged, before + 0.1);
         EXPECT_LT(dragged, before + 0.35);
