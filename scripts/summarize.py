@@ -1,5 +1,6 @@
 """Adds up the results of every test run: GoogleTest cases from their XML reports, other
 tests by their meson result. Prints a line per failure and then 'N passed, N failed'."""
+import hashlib
 import json
 import os
 import sys
@@ -21,6 +22,15 @@ def gtest_counts(xml_path):
     return passed, failed, skipped, failures
 
 
+def report_name(cmd):
+    """The GoogleTest report of a command, named as scripts/with-services names it."""
+    name = os.path.basename(cmd[0])
+    if len(cmd) > 1:
+        args = b"".join(a.encode() + b"\0" for a in cmd[1:])
+        name += "." + hashlib.md5(args).hexdigest()[:8]
+    return name + ".xml"
+
+
 def summarize_build(artifacts, build):
     status = os.path.join(artifacts, f"{build}.status")
     if os.path.exists(status):
@@ -36,8 +46,7 @@ def summarize_build(artifacts, build):
         ok = r["result"] in ("OK", "EXPECTEDFAIL")
         cmd = [c for c in (r.get("command") or r.get("cmd") or [])
                if os.path.basename(c) != "with-services"]
-        exe = os.path.basename(cmd[0]) if cmd else r["name"]
-        xml = os.path.join(artifacts, build, exe + ".xml")
+        xml = os.path.join(artifacts, build, report_name(cmd) if cmd else r["name"] + ".xml")
         if os.path.exists(xml):
             p, fl, s, names = gtest_counts(xml)
             passed, skipped = passed + p, skipped + s

@@ -76,7 +76,8 @@ static void HarnessReaderDone(GObject *source, GAsyncResult *result, gpointer da
     run->done = true;
 }
 
-std::vector<HarnessAccessible> HarnessAccessibleTree(long pid, std::string *error, int timeout_ms)
+/* Runs the reader on `pid` while the main loop goes on; its output, or false and why. */
+static bool HarnessRunReader(long pid, int timeout_ms, std::string *out, std::string *why)
 {
     std::string pid_text = std::to_string(pid);
     std::string timeout_text = std::to_string(timeout_ms / 1000.0);
@@ -86,12 +87,10 @@ std::vector<HarnessAccessible> HarnessAccessibleTree(long pid, std::string *erro
     GSubprocess *process = g_subprocess_newv(
         argv, GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE),
         &spawn_error);
-    std::vector<HarnessAccessible> tree;
     if (!process) {
-        if (error)
-            *error = spawn_error->message;
+        *why = spawn_error->message;
         g_error_free(spawn_error);
-        return tree;
+        return false;
     }
     HarnessReaderRun run;
     g_subprocess_communicate_utf8_async(process, nullptr, nullptr, HarnessReaderDone, &run);
@@ -104,16 +103,26 @@ std::vector<HarnessAccessible> HarnessAccessibleTree(long pid, std::string *erro
         run.err = "the reader did not finish";
     }
     g_object_unref(process);
-    if (!run.ok) {
-        if (error)
-            *error = run.err;
-        return tree;
-    }
-    for (const std::string &line : HarnessSplit(run.out, '\n')) {
-        HarnessAccessible accessible;
-        if (HarnessParseAccessible(line, &accessible))
-            tree.push_back(accessible);
-    }
+    *out = run.out;
+    *why = run.err;
+    return run.ok;
+}
+
+std::vector<HarnessAccessible> HarnessAccessibleTree(long pid, std::string *error, int timeout_ms)
+{
+    std::vector<HarnessAccessible> tree;
+    std::string out, why;
+    /* Without a session bus the reader would have one started through X11 that outlives it. */
+    if (!g_getenv("DBUS_SESSION_BUS_ADDRESS"))
+        why = "no session bus: run the test with BRELVO_ATSPI=1";
+    else if (HarnessRunReader(pid, timeout_ms, &out, &why))
+        for (const std::string &line : HarnessSplit(out, '\n')) {
+            HarnessAccessible accessible;
+            if (HarnessParseAccessible(line, &accessible))
+                tree.push_back(accessible);
+        }
+    if (error && tree.empty())
+        *error = why.empty() ? "the reader found no objects" : why;
     return tree;
 }
 

@@ -46,7 +46,6 @@ GtkWidget *AccessibleWindow()
 TEST(HarnessAccessibleTree, ReadsTheTestsOwnWindowOverTheBus)
 {
     ASSERT_TRUE(HarnessHaveDisplay()) << "needs the X server of the test command";
-    ASSERT_NE(g_getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "needs BRELVO_ATSPI=1";
     GtkWidget *window = AccessibleWindow();
     HarnessRunUntil([&] { return gtk_widget_get_mapped(window); }, 5000);
 

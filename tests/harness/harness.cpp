@@ -142,6 +142,36 @@ void HarnessPointerTo(GtkWidget *widget, int x, int y)
     HarnessPointerToScreen(ox + x, oy + y);
 }
 
+/* Asks the server, since GDK marks a top-level window shown as soon as it asks for the map. */
+static bool HarnessViewable(GdkWindow *window)
+{
+    XWindowAttributes attributes;
+    return window &&
+           XGetWindowAttributes(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), &attributes) &&
+           attributes.map_state == IsViewable;
+}
+
+bool HarnessWaitShown(GtkWidget *widget, int timeout_ms)
+{
+    GtkWidget *toplevel = widget ? gtk_widget_get_toplevel(widget) : nullptr;
+    if (!toplevel ||
+        !HarnessRunUntil([&] { return HarnessViewable(toplevel->window); }, timeout_ms))
+        return false;
+    /* Lets GTK handle the map and configure events the server has sent. */
+    HarnessSettle(10);
+    return true;
+}
+
+bool HarnessFocusWindow(GtkWidget *widget, int timeout_ms)
+{
+    GtkWidget *toplevel = widget ? gtk_widget_get_toplevel(widget) : nullptr;
+    if (!GTK_IS_WINDOW(toplevel) || !HarnessWaitShown(toplevel, timeout_ms))
+        return false;
+    GtkWindow *window = GTK_WINDOW(toplevel);
+    gtk_window_present_with_time(window, gdk_x11_get_server_time(toplevel->window));
+    return HarnessRunUntil([&] { return gtk_window_has_toplevel_focus(window); }, timeout_ms);
+}
+
 bool HarnessWMIconSize(GdkWindow *window, unsigned *width, unsigned *height, bool *has_mask)
 {
     *width = *height = 0;

@@ -37,6 +37,13 @@ bool HarnessClickCentre(GtkWidget *widget);
 void HarnessPointerTo(GtkWidget *widget, int x, int y);
 void HarnessPointerToScreen(int x, int y);
 
+/* Waits until the X server has mapped the widget's top-level window (under a window manager:
+ * framed and placed by it), so its origin on the screen is final. */
+bool HarnessWaitShown(GtkWidget *widget, int timeout_ms = 5000);
+/* Gives the widget's top-level window the keyboard focus, as a click on its frame would, and
+ * waits until GTK knows it has it. Key events then reach it under any window manager. */
+bool HarnessFocusWindow(GtkWidget *widget, int timeout_ms = 5000);
+
 /* The size of the icon pixmap in the window's WM hints; false when the hints name no icon
  * pixmap. `has_mask` (may be null) tells whether they name a mask too. */
 bool HarnessWMIconSize(GdkWindow *window, unsigned *width, unsigned *height,

@@ -1,0 +1,58 @@
+#include "tests/harness/harness.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+
+/* After gtest: Xlib defines None and Bool as macros. */
+#include <gdk/gdkx.h>
+
+namespace {
+
+GtkWidget *WindowWithEntry(const char *title, GtkWidget **entry)
+{
+    GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), title);
+    *entry = gtk_entry_new();
+    gtk_container_add(GTK_CONTAINER(window), *entry);
+    gtk_widget_show_all(window);
+    return window;
+}
+
+/* The X parent of a top-level window: the root without a window manager, its frame with one. */
+Window XParent(GtkWidget *window)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(GDK_WINDOW_XDISPLAY(window->window), GDK_WINDOW_XID(window->window), &root, &parent,
+               &children, &count);
+    if (children)
+        XFree(children);
+    return parent == root ? 0 : parent;
+}
+
+/* The suite runs under openbox (see its meson test), where the window manager decides
+ * placement and focus. */
+TEST(HarnessWindowManager, WindowsAreFramedAndKeysGoToTheFocusedOne)
+{
+    ASSERT_TRUE(HarnessHaveDisplay()) << "needs the X server of the test command";
+    GtkWidget *first_entry = nullptr, *second_entry = nullptr;
+    GtkWidget *first = WindowWithEntry("First", &first_entry);
+    GtkWidget *second = WindowWithEntry("Second", &second_entry);
+    ASSERT_TRUE(HarnessWaitShown(first));
+    ASSERT_TRUE(HarnessWaitShown(second));
+    EXPECT_NE(XParent(first), 0u) << "no window manager framed the window";
+
+    for (GtkWidget *window : {first, second, first}) {
+        ASSERT_TRUE(HarnessFocusWindow(window)) << gtk_window_get_title(GTK_WINDOW(window));
+        GtkWidget *other = window == first ? second : first;
+        EXPECT_FALSE(gtk_window_has_toplevel_focus(GTK_WINDOW(other)));
+    }
+    ASSERT_TRUE(HarnessKeyTap(first_entry, GDK_x));
+    HarnessRunUntil([&] { return !HarnessText(first_entry).empty(); }, 2000);
+    EXPECT_EQ(HarnessText(first_entry), "x");
+    EXPECT_EQ(HarnessText(second_entry), "");
+    gtk_widget_destroy(first);
+    gtk_widget_destroy(second);
+}
+
+} // namespace
