@@ -295,37 +295,6 @@ TEST(CDialogIconImage, CodesWithImagesOfTheirOwn)
     EXPECT_EQ(own.size() + 1, 32u);
 }
 
-/* The pixels of a shown window, row by row. */
-std::vector<guchar> WindowPixels(GtkWidget *window)
-{
-    gdk_window_process_all_updates();
-    HarnessRunFor(50);
-    int width = 0, height = 0;
-    gdk_drawable_get_size(window->window, &width, &height);
-    GdkPixbuf *pixbuf =
-        gdk_pixbuf_get_from_drawable(nullptr, window->window, nullptr, 0, 0, 0, 0, width, height);
-    std::vector<guchar> pixels;
-    if (!pixbuf)
-        return pixels;
-    const guchar *data = gdk_pixbuf_get_pixels(pixbuf);
-    int row = gdk_pixbuf_get_n_channels(pixbuf) * width;
-    for (int y = 0; y < height; y++)
-        pixels.insert(pixels.end(), data + y * gdk_pixbuf_get_rowstride(pixbuf),
-                      data + y * gdk_pixbuf_get_rowstride(pixbuf) + row);
-    g_object_unref(pixbuf);
-    return pixels;
-}
-
-bool OwnWindowExists()
-{
-    GList *windows = gtk_window_list_toplevels();
-    bool found = false;
-    for (GList *at = windows; at; at = at->next)
-        found = found || g_strcmp0(gtk_window_get_title(GTK_WINDOW(at->data)), "Message") == 0;
-    g_list_free(windows);
-    return found;
-}
-
 /* The window is made at the first use; that first showing works and looks as every later one:
  * the same ask twice gives the same answer to the same key and the same pixels. */
 TEST(CDialogFirstUse, TheFirstAskBehavesAndLooksAsTheNext)
@@ -342,8 +311,9 @@ TEST(CDialogFirstUse, TheFirstAskBehavesAndLooksAsTheNext)
     for (const FirstUse &use : uses) {
         SCOPED_TRACE(use.what);
         CDialogDestroy();
+        int before = HarnessToplevelCount();
         CDialogCreate();
-        EXPECT_FALSE(OwnWindowExists()) << "nothing is built before it is needed";
+        EXPECT_EQ(HarnessToplevelCount(), before) << "nothing is built before it is needed";
         GtkWidget *parent = use.transient_first ? ToolkitWindowAt(10, 10, 80, 60) : nullptr;
         if (parent)
             CDialogSetTransientFor(parent);
@@ -370,7 +340,7 @@ TEST(CDialogFirstUse, TheFirstAskBehavesAndLooksAsTheNext)
                 EXPECT_EQ(record->no_button->allocation.width, 106);
                 EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(record->dialog_window)),
                           parent ? GTK_WINDOW(parent) : nullptr);
-                looks[showing] = WindowPixels(record->dialog_window);
+                looks[showing] = HarnessWindowPixels(record->dialog_window);
                 HarnessKeyTap(record->dialog_window, GDK_n);
                 if (CDialogIsRunning())
                     ToolkitCloseRequest(record->dialog_window);

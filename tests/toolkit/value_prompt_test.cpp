@@ -361,35 +361,6 @@ TEST_F(PromptFixture, ControlsAreNamedForAssistiveTechnology)
     }
 }
 
-int ToplevelCount()
-{
-    GList *windows = gtk_window_list_toplevels();
-    int count = int(g_list_length(windows));
-    g_list_free(windows);
-    return count;
-}
-
-std::vector<guchar> PromptPixels()
-{
-    GdkWindow *window = ValuePromptGet()->window->window;
-    gdk_window_process_all_updates();
-    HarnessRunFor(50);
-    int width = 0, height = 0;
-    gdk_drawable_get_size(window, &width, &height);
-    GdkPixbuf *pixbuf =
-        gdk_pixbuf_get_from_drawable(nullptr, window, nullptr, 0, 0, 0, 0, width, height);
-    std::vector<guchar> pixels;
-    if (!pixbuf)
-        return pixels;
-    const guchar *data = gdk_pixbuf_get_pixels(pixbuf);
-    for (int y = 0; y < height; y++)
-        pixels.insert(pixels.end(), data + y * gdk_pixbuf_get_rowstride(pixbuf),
-                      data + y * gdk_pixbuf_get_rowstride(pixbuf) +
-                          gdk_pixbuf_get_n_channels(pixbuf) * width);
-    g_object_unref(pixbuf);
-    return pixels;
-}
-
 /* The window is made at the first use; that first showing takes real typing and looks as
  * every later one, whether it was placed first (as the browser's rename does) or placed at
  * the pointer by the showing itself. */
@@ -399,9 +370,9 @@ TEST(ValuePromptFirstUse, TheFirstShowingTakesTypingAndLooksAsTheNext)
     for (int placement : {ValuePromptPlaceStay, ValuePromptPlaceAtPointer}) {
         SCOPED_TRACE(placement);
         ValuePromptDestroy();
-        int before = ToplevelCount();
+        int before = HarnessToplevelCount();
         ASSERT_EQ(ValuePromptCreate(), 0);
-        EXPECT_EQ(ToplevelCount(), before) << "nothing is built before it is needed";
+        EXPECT_EQ(HarnessToplevelCount(), before) << "nothing is built before it is needed";
         HarnessPointerToScreen(300, 200);
         std::vector<guchar> looks[2];
         for (int showing = 0; showing < 2; showing++) {
@@ -424,7 +395,7 @@ TEST(ValuePromptFirstUse, TheFirstShowingTakesTypingAndLooksAsTheNext)
             EXPECT_EQ(x, placement == ValuePromptPlaceStay ? 50 : 300 - 100);
             EXPECT_EQ(y, placement == ValuePromptPlaceStay ? 60 : 200 - prompt->height / 2);
             EXPECT_EQ(prompt->window->allocation.width, 200);
-            looks[showing] = PromptPixels();
+            looks[showing] = HarnessWindowPixels(prompt->window);
             ASSERT_TRUE(ToolkitXdotool("type new"));
             ASSERT_TRUE(ToolkitXdotool("key Return"));
             ASSERT_TRUE(HarnessRunUntil([&] { return calls.ok == 1; }, 2000));
