@@ -1,8 +1,10 @@
 """Adds up the results of every test run: GoogleTest cases from their XML reports, other
-tests by their meson result. Prints a line per failure and then 'N passed, N failed'."""
+tests by their meson result, checks outside meson from their TAP report. Prints a line per
+failure and then 'N passed, N failed'."""
 import hashlib
 import json
 import os
+import re
 import sys
 import xml.etree.ElementTree as ET
 
@@ -31,10 +33,39 @@ def report_name(cmd):
     return name + ".xml"
 
 
+def tap_counts(path, build):
+    """A TAP report: a line per check after the plan's "1..N"; a check that never reported
+    counts as failed."""
+    passed = failed = skipped = 0
+    failures = []
+    planned = None
+    with open(path) as f:
+        for line in f:
+            plan = re.match(r"1\.\.(\d+)", line)
+            if plan:
+                planned = int(plan.group(1))
+            elif line.startswith("not ok"):
+                failed += 1
+                failures.append(f"{build}: {line[len('not ok'):].strip()}")
+            elif line.startswith("ok"):
+                if re.search(r"#\s*skip", line, re.IGNORECASE):
+                    skipped += 1
+                else:
+                    passed += 1
+    missing = (planned or 1) - (passed + failed + skipped)
+    if missing > 0:
+        failed += missing
+        failures.append(f"{build}: {missing} checks did not report")
+    return passed, failed, skipped, failures
+
+
 def summarize_build(artifacts, build):
     status = os.path.join(artifacts, f"{build}.status")
     if os.path.exists(status):
         return 0, 1, 0, [f"{build}: build failed"]
+    tap = os.path.join(artifacts, f"{build}.tap")
+    if os.path.exists(tap):
+        return tap_counts(tap, build)
     log = os.path.join(artifacts, f"{build}.testlog.json")
     if not os.path.exists(log):
         return 0, 1, 0, [f"{build}: no test log"]

@@ -18,7 +18,9 @@ prefix=$(meson introspect "$build" --buildoptions |
   python3 -c 'import json,sys; print(next(o["value"] for o in json.load(sys.stdin) if o["name"] == "prefix"))')
 root="$dest$prefix"
 
-for f in bin/brelvo share/applications/brelvo.desktop share/man/man1/brelvo.1 \
+desktop=share/applications/org.example.brelvo.desktop
+for f in bin/brelvo "$desktop" share/metainfo/org.example.brelvo.metainfo.xml \
+         share/man/man1/brelvo.1 \
          share/icons/hicolor/48x48/apps/brelvo.png share/icons/hicolor/128x128/apps/brelvo.png \
          share/icons/hicolor/scalable/apps/brelvo.svg \
          share/brelvo/sounds/tone-440-8bit-mono.wav share/brelvo/sounds/tone-440-16bit-stereo.wav \
@@ -26,8 +28,8 @@ for f in bin/brelvo share/applications/brelvo.desktop share/man/man1/brelvo.1 \
   [ -s "$root/$f" ] || fail "not installed: $f"
 done
 
-desktop-file-validate "$root/share/applications/brelvo.desktop" || fail "desktop entry does not validate"
-grep -q '^Exec=brelvo %f$' "$root/share/applications/brelvo.desktop" || fail "Exec does not take %f"
+desktop-file-validate "$root/$desktop" || fail "desktop entry does not validate"
+grep -q '^Exec=brelvo %f$' "$root/$desktop" || fail "Exec does not take %f"
 
 warnings=$(MANWIDTH=80 man --warnings -l "$root/share/man/man1/brelvo.1" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "man page warnings: $warnings"
