@@ -105,9 +105,9 @@ void FileBrowserDrawLocation(FileBrowser *browser)
 }
 
 static void FileBrowserDrawHeading(FileBrowserCanvas *canvas, PangoLayout *layout,
-                                   FileBrowserColumn *column, int left)
+                                   FileBrowserColumn *column, int left, int right)
 {
-    GdkRectangle cell = {left, 0, MAX(column->right - left, 0), canvas->height};
+    GdkRectangle cell = {left, 0, MAX(right - left, 0), canvas->height};
     GtkStyle *style = canvas->style;
     gtk_paint_box(style, canvas->target, canvas->state, GTK_SHADOW_OUT, nullptr, canvas->widget,
                   "button", cell.x, cell.y, cell.width, cell.height);
@@ -140,9 +140,11 @@ void FileBrowserDrawHeadings(FileBrowser *browser)
     gtk_paint_box(canvas.style, canvas.target, canvas.state, GTK_SHADOW_OUT, nullptr, canvas.widget,
                   "button", 0, 0, canvas.width, canvas.height);
     PangoLayout *layout = gtk_widget_create_pango_layout(canvas.widget, nullptr);
+    int shift = FileBrowserScrollOffset(browser->hscrollbar);
     int left = 0;
     for (int i = 0; i < browser->column_count; i++) {
-        FileBrowserDrawHeading(&canvas, layout, browser->columns[i], left);
+        FileBrowserDrawHeading(&canvas, layout, browser->columns[i], left - shift,
+                               browser->columns[i]->right - shift);
         left = browser->columns[i]->right;
     }
     g_object_unref(layout);
@@ -216,7 +218,7 @@ void FileBrowserColumnText(const FileBrowserObject *object, int column, char *te
 
 static void FileBrowserDrawDetails(FileBrowser *browser, FileBrowserCanvas *canvas,
                                    PangoLayout *layout, const FileBrowserObject *object, int y,
-                                   int bearing)
+                                   int bearing, int shift)
 {
     GdkGC *gc = canvas->style->text_gc[canvas->state];
     for (int column = 1; column < 4; column++) {
@@ -224,8 +226,8 @@ static void FileBrowserDrawDetails(FileBrowser *browser, FileBrowserCanvas *canv
         FileBrowserColumnText(object, column, text);
         if (!text[0])
             continue;
-        int left = browser->columns[column - 1]->right;
-        int width = browser->columns[column]->right - left;
+        int left = browser->columns[column - 1]->right - shift;
+        int width = browser->columns[column]->right - shift - left;
         GdkRectangle clip = {left, y, MAX(width, 0), object->height};
         FileBrowserTextExtents extents = FileBrowserLayoutExtents(layout, text);
         int x = left + bearing + 2;
@@ -237,11 +239,12 @@ static void FileBrowserDrawDetails(FileBrowser *browser, FileBrowserCanvas *canv
     }
 }
 
+/* `shift` is the horizontal scroll offset: the row and its columns move left with it. */
 static void FileBrowserDrawDetailedObject(FileBrowser *browser, FileBrowserCanvas *canvas,
-                                          PangoLayout *layout, int index, int y)
+                                          PangoLayout *layout, int index, int y, int shift)
 {
     FileBrowserObject *object = browser->objects[index];
-    GdkRectangle cell = {object->x, y, MIN(object->width, browser->columns[0]->right),
+    GdkRectangle cell = {object->x - shift, y, MIN(object->width, browser->columns[0]->right),
                          object->height};
     FileBrowserObjectColours colours = FileBrowserObjectColoursFor(browser, canvas, index, &cell);
     FileBrowserIcon *icon = FileBrowserGetIcon(browser, object->type);
@@ -252,7 +255,7 @@ static void FileBrowserDrawDetailedObject(FileBrowser *browser, FileBrowserCanva
     FileBrowserDrawLaidText(layout, extents, canvas->target, colours.text,
                             cell.x + icon_width + extents.bearing + 2, y, object->height);
     gdk_gc_set_clip_rectangle(colours.text, nullptr);
-    FileBrowserDrawDetails(browser, canvas, layout, object, y, extents.bearing);
+    FileBrowserDrawDetails(browser, canvas, layout, object, y, extents.bearing, shift);
     if (index == browser->focus_index && FileBrowserHasFocus(canvas->widget))
         FileBrowserDrawFocusFrame(canvas->target, colours.icon, cell.x, y, cell.width, cell.height);
 }
@@ -277,7 +280,7 @@ static void FileBrowserDrawObjects(FileBrowser *browser, FileBrowserCanvas *canv
                      : (y + object->height < 0 || y >= canvas->height))
             continue;
         if (browser->listing_style == FileBrowserStyleDetailed)
-            FileBrowserDrawDetailedObject(browser, canvas, layout, i, y);
+            FileBrowserDrawDetailedObject(browser, canvas, layout, i, y, horizontal);
         else
             FileBrowserDrawObject(browser, canvas, layout, i, x, y);
         file_browser_drawn_count++;
@@ -287,6 +290,8 @@ static void FileBrowserDrawObjects(FileBrowser *browser, FileBrowserCanvas *canv
 
 void FileBrowserDrawList(FileBrowser *browser)
 {
+    /* Every change of the listing, the selection or the focus object is drawn. */
+    FileBrowserAccessibleUpdate(browser);
     FileBrowserCanvas canvas;
     if (!FileBrowserCanvasBegin(browser, browser ? browser->list_area : nullptr, &canvas))
         return;
@@ -320,6 +325,7 @@ void FileBrowserDrawGuideLine(FileBrowser *browser, int x)
     GdkGCValues saved;
     gdk_gc_get_values(gc, &saved);
     gdk_gc_set_function(gc, GDK_INVERT);
+    x -= FileBrowserScrollOffset(browser->hscrollbar);
     int width = 0, height = 0;
     gdk_drawable_get_size(heading, &width, &height);
     gdk_draw_line(heading, gc, x, 0, x, height);

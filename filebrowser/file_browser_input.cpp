@@ -32,6 +32,7 @@ void FileBrowserSelectionAppend(FileBrowser *browser, int index)
     else
         browser->selection = node;
     browser->selection_last = node;
+    browser->selection_serial++;
     FileBrowserObject *object = FileBrowserGetObject(browser, index);
     if (object)
         object->selected = 1;
@@ -47,6 +48,7 @@ void FileBrowserSelectionRemove(FileBrowser *browser, int index)
     if (node == browser->selection_last)
         browser->selection_last = node->prev;
     browser->selection = g_list_delete_link(browser->selection, node);
+    browser->selection_serial++;
     FileBrowserObject *object = FileBrowserGetObject(browser, index);
     if (object)
         object->selected = 0;
@@ -61,6 +63,8 @@ void FileBrowserSelectionClear(FileBrowser *browser)
         if (object)
             object->selected = 0;
     }
+    if (browser->selection)
+        browser->selection_serial++;
     g_list_free(browser->selection);
     browser->selection = nullptr;
     browser->selection_last = nullptr;
@@ -85,11 +89,13 @@ static int FileBrowserScrollsVertically(FileBrowser *browser)
            browser->listing_style == FileBrowserStyleDetailed;
 }
 
+/* A click anywhere on a row of the detailed listing hits that row. */
 int FileBrowserHitTest(FileBrowser *browser, int x, int y)
 {
     if (!browser)
         return -1;
     int vertical = FileBrowserScrollsVertically(browser);
+    int rows = browser->listing_style == FileBrowserStyleDetailed;
     int offset = vertical ? FileBrowserScrollOffset(browser->vscrollbar)
                           : FileBrowserScrollOffset(browser->hscrollbar);
     for (int i = 0; i < browser->object_count; i++) {
@@ -98,7 +104,8 @@ int FileBrowserHitTest(FileBrowser *browser, int x, int y)
             continue;
         int left = vertical ? object->x : object->x - offset;
         int top = vertical ? object->y - offset : object->y;
-        if (x >= left && x < left + object->width && y >= top && y < top + object->height)
+        int across = rows || (x >= left && x < left + object->width);
+        if (across && y >= top && y < top + object->height)
             return i;
     }
     return -1;
@@ -147,12 +154,10 @@ void FileBrowserMoveFocus(FileBrowser *browser, int index)
         FileBrowserDrawList(browser);
 }
 
-void FileBrowserUpdateNameEntry(FileBrowser *browser)
+char *FileBrowserSelectionNames(FileBrowser *browser)
 {
-    if (!browser || !browser->name_entry)
-        return;
     GString *text = g_string_new(nullptr);
-    for (GList *node = browser->selection; node; node = node->next) {
+    for (GList *node = browser ? browser->selection : nullptr; node; node = node->next) {
         FileBrowserObject *object = FileBrowserGetObject(browser, GPOINTER_TO_INT(node->data));
         if (!object || !object->name)
             continue;
@@ -160,9 +165,17 @@ void FileBrowserUpdateNameEntry(FileBrowser *browser)
         if (node->next)
             g_string_append_c(text, ',');
     }
-    gtk_entry_set_text(GTK_ENTRY(browser->name_entry), text->str);
+    return g_string_free(text, FALSE);
+}
+
+void FileBrowserUpdateNameEntry(FileBrowser *browser)
+{
+    if (!browser || !browser->name_entry)
+        return;
+    char *text = FileBrowserSelectionNames(browser);
+    gtk_entry_set_text(GTK_ENTRY(browser->name_entry), text);
     gtk_editable_set_position(GTK_EDITABLE(browser->name_entry), -1);
-    g_string_free(text, TRUE);
+    g_free(text);
 }
 
 void FileBrowserSetDragIcon(FileBrowser *browser, int index)
@@ -237,7 +250,10 @@ void FileBrowserInvertSelection(GtkWidget *widget, gpointer data)
 void FileBrowserScrolled(GtkAdjustment *adjustment, gpointer data)
 {
     (void)adjustment;
-    FileBrowserDrawList(static_cast<FileBrowser *>(data));
+    FileBrowser *browser = static_cast<FileBrowser *>(data);
+    FileBrowserDrawList(browser);
+    if (browser && browser->listing_style == FileBrowserStyleDetailed)
+        FileBrowserDrawHeadings(browser);
 }
 
 /* ---- Location area ---- */
@@ -299,11 +315,17 @@ static int FileBrowserNearBoundary(const FileBrowserColumn *column, int x)
     return x >= column->right - 3 && x < column->right + 6;
 }
 
+/* Heading x in list coordinates: the headings scroll sideways with the detailed listing. */
+static int FileBrowserHeadingX(FileBrowser *browser, double x)
+{
+    return int(x) + FileBrowserScrollOffset(browser->hscrollbar);
+}
+
 static void FileBrowserHeadingPress(FileBrowser *browser, GtkWidget *widget, GdkEventButton *event)
 {
     if (!gtk_widget_has_focus(widget))
         gtk_widget_grab_focus(widget);
-    int x = int(event->x);
+    int x = FileBrowserHeadingX(browser, event->x);
     int previous = 0;
     for (int i = 0; i < browser->column_count; i++) {
         FileBrowserColumn *column = browser->columns[i];
@@ -329,13 +351,14 @@ static void FileBrowserHeadingPress(FileBrowser *browser, GtkWidget *widget, Gdk
 
 static void FileBrowserHeadingMotion(FileBrowser *browser, GtkWidget *widget, GdkEventMotion *event)
 {
-    int x = int(event->x);
+    int x = FileBrowserHeadingX(browser, event->x);
     int previous = 0;
     GdkCursor *cursor = nullptr;
     for (int i = 0; i < browser->column_count; i++) {
         FileBrowserColumn *column = browser->columns[i];
         if (column->dragging) {
-            int boundary = MIN(MAX(x, previous), widget->allocation.width);
+            int boundary =
+                MIN(MAX(x, previous), FileBrowserHeadingX(browser, widget->allocation.width));
             column->drag_x = boundary;
             FileBrowserDrawGuideLine(browser, column->line_x);
             FileBrowserDrawGuideLine(browser, column->drag_x);
@@ -363,10 +386,12 @@ static void FileBrowserHeadingRelease(FileBrowser *browser)
             delta = column->drag_x - column->right;
             column->right = column->drag_x;
             column->dragging = 0;
+            browser->columns_dragged = 1;
         } else {
             column->right += delta;
         }
     }
+    FileBrowserColumnsResized(browser);
     FileBrowserDrawHeadings(browser);
     FileBrowserDrawList(browser);
 }
@@ -482,6 +507,8 @@ static void FileBrowserMenuClick(FileBrowser *browser, int index, GdkEventButton
         FileBrowserSelectOnly(browser, index);
         browser->focus_index = index;
         FileBrowserSetDragIcon(browser, index);
+        /* The menu's Select confirms what the name entry shows. */
+        FileBrowserUpdateNameEntry(browser);
     }
     gtk_menu_popup(GTK_MENU(browser->menu), nullptr, nullptr, nullptr, nullptr, event->button,
                    event->time);

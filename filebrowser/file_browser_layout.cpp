@@ -12,15 +12,38 @@ static PangoLayout *FileBrowserLayout(FileBrowser *browser)
     return browser->layout;
 }
 
+char *FileBrowserDisplayText(const char *text)
+{
+    if (!text)
+        return nullptr;
+    /* File names need not be UTF-8; Pango takes nothing else. */
+    char *valid = g_utf8_make_valid(text, -1);
+    GString *shown = g_string_sized_new(strlen(valid));
+    for (const char *at = valid; *at; at = g_utf8_next_char(at)) {
+        gunichar c = g_utf8_get_char(at);
+        if (c == '\n')
+            g_string_append(shown, "\\n");
+        else if (c == '\r')
+            g_string_append(shown, "\\r");
+        else if (c == '\t')
+            g_string_append(shown, "\\t");
+        else if (g_unichar_iscntrl(c))
+            g_string_append_c(shown, '?');
+        else
+            g_string_append_unichar(shown, c);
+    }
+    g_free(valid);
+    return g_string_free(shown, FALSE);
+}
+
 FileBrowserTextExtents FileBrowserLayoutExtents(PangoLayout *layout, const char *text)
 {
     FileBrowserTextExtents extents = {0, 0, 0, 0};
     if (!layout || !text)
         return extents;
-    /* File names need not be UTF-8; Pango takes nothing else. */
-    char *valid = g_utf8_validate(text, -1, nullptr) ? nullptr : g_utf8_make_valid(text, -1);
-    pango_layout_set_text(layout, valid ? valid : text, -1);
-    g_free(valid);
+    char *shown = FileBrowserDisplayText(text);
+    pango_layout_set_text(layout, shown, -1);
+    g_free(shown);
     PangoRectangle ink, logical;
     pango_layout_get_pixel_extents(layout, &ink, &logical);
     extents.width = logical.width;
@@ -149,6 +172,24 @@ static int FileBrowserNeedsBar(GtkAdjustment *adjustment)
     return adjustment->upper - adjustment->lower > adjustment->page_size;
 }
 
+/* Sets a bar's adjustment and shows the bar only while its content is wider than the page;
+ * returns 1 when the bar appeared or went. */
+static int FileBrowserSetBar(GtkWidget *bar, int upper, int step, int page, int page_size)
+{
+    GtkAdjustment *adjustment = FileBrowserAdjustment(bar);
+    if (!adjustment)
+        return 0;
+    FileBrowserSetAdjustment(adjustment, upper, step, page, page_size);
+    return FileBrowserNeedsBar(adjustment) ? FileBrowserShowBar(bar) : FileBrowserHideBar(bar);
+}
+
+/* The detailed listing scrolls sideways when its columns are wider than the window. */
+static int FileBrowserDetailedWidth(FileBrowser *browser)
+{
+    FileBrowserColumn *last = FileBrowserGetColumn(browser, browser->column_count - 1);
+    return last ? last->right + 2 : 0;
+}
+
 int FileBrowserUpdateScrollBars(FileBrowser *browser, int width, int height)
 {
     if (!browser)
@@ -159,27 +200,89 @@ int FileBrowserUpdateScrollBars(FileBrowser *browser, int width, int height)
     int changed = 0;
     if (browser->listing_style == FileBrowserStyleVertical ||
         browser->listing_style == FileBrowserStyleDetailed) {
-        changed |= FileBrowserHideBar(browser->hscrollbar);
-        GtkAdjustment *adjustment = FileBrowserAdjustment(browser->vscrollbar);
-        if (adjustment) {
-            FileBrowserSetAdjustment(adjustment, extent_height, last ? last->height : 0, height / 2,
-                                     height);
-            if (FileBrowserNeedsBar(adjustment))
-                changed |= FileBrowserShowBar(browser->vscrollbar);
-            else
-                changed |= FileBrowserHideBar(browser->vscrollbar);
-        }
+        if (browser->listing_style == FileBrowserStyleDetailed)
+            changed |= FileBrowserSetBar(browser->hscrollbar, FileBrowserDetailedWidth(browser),
+                                         width / 4, width / 2, width);
+        else
+            changed |= FileBrowserHideBar(browser->hscrollbar);
+        changed |= FileBrowserSetBar(browser->vscrollbar, extent_height, last ? last->height : 0,
+                                     height / 2, height);
     } else {
         changed |= FileBrowserHideBar(browser->vscrollbar);
         changed |= FileBrowserShowBar(browser->hscrollbar);
-        GtkAdjustment *adjustment = FileBrowserAdjustment(browser->hscrollbar);
-        if (adjustment) {
-            FileBrowserSetAdjustment(adjustment, extent_width, width / 4, width / 2, width);
-            if (!FileBrowserNeedsBar(adjustment))
-                changed |= FileBrowserHideBar(browser->hscrollbar);
-        }
+        changed |=
+            FileBrowserSetBar(browser->hscrollbar, extent_width, width / 4, width / 2, width);
     }
     return changed;
+}
+
+void FileBrowserColumnsResized(FileBrowser *browser)
+{
+    GtkAdjustment *adjustment = browser ? FileBrowserAdjustment(browser->hscrollbar) : nullptr;
+    if (!adjustment || browser->listing_style != FileBrowserStyleDetailed)
+        return;
+    adjustment->upper = FileBrowserDetailedWidth(browser);
+    double top = MAX(adjustment->upper - adjustment->page_size, adjustment->lower);
+    adjustment->value = MIN(adjustment->value, top);
+    gtk_adjustment_changed(adjustment);
+    gtk_adjustment_value_changed(adjustment);
+    int changed = FileBrowserNeedsBar(adjustment) ? FileBrowserShowBar(browser->hscrollbar)
+                                                  : FileBrowserHideBar(browser->hscrollbar);
+    if (changed && browser->toplevel)
+        gtk_widget_queue_resize(browser->toplevel);
+}
+
+/* The detailed listing's columns: title, least width, alignment. */
+static const struct {
+    const char *title;
+    int width;
+    int align;
+} file_browser_detailed_columns[] = {
+    {"Name", 145, FileBrowserAlignLeft},
+    {"Size", 70, FileBrowserAlignRight},
+    {"Permissions", 78, FileBrowserAlignLeft},
+    {"Last Modified", 160, FileBrowserAlignLeft},
+};
+
+void FileBrowserAddDetailedColumns(FileBrowser *browser)
+{
+    for (const auto &entry : file_browser_detailed_columns) {
+        FileBrowserColumn *column = FileBrowserAddColumn(browser, entry.title, entry.width);
+        if (column)
+            column->align = entry.align;
+    }
+}
+
+/* The width a column needs for its heading (drawn 5 pixels in from either side) and for the
+ * widest of its cells (2 pixels in; a name cell starts at the object's x). */
+static int FileBrowserColumnNeed(FileBrowser *browser, int index)
+{
+    const char *title = file_browser_detailed_columns[index].title;
+    int need = FileBrowserMeasureText(browser, title).width + 10;
+    for (int i = 0; i < browser->object_count; i++) {
+        FileBrowserObject *object = browser->objects[i];
+        int cell = object->x + object->width + 2;
+        if (index > 0) {
+            char text[64];
+            FileBrowserColumnText(object, index, text);
+            cell = text[0] ? FileBrowserMeasureText(browser, text).width + 4 : 0;
+        }
+        need = MAX(need, cell);
+    }
+    return need;
+}
+
+void FileBrowserSizeColumns(FileBrowser *browser)
+{
+    if (!browser || browser->listing_style != FileBrowserStyleDetailed ||
+        browser->columns_dragged ||
+        browser->column_count != int(G_N_ELEMENTS(file_browser_detailed_columns)))
+        return;
+    int right = 0;
+    for (int i = 0; i < browser->column_count; i++) {
+        right += MAX(file_browser_detailed_columns[i].width, FileBrowserColumnNeed(browser, i));
+        browser->columns[i]->right = right;
+    }
 }
 
 FileBrowserColumn *FileBrowserAddColumn(FileBrowser *browser, const char *title, int width)

@@ -135,15 +135,20 @@ void FileBrowserListDirectory(FileBrowser *browser, const char *pattern)
     const char *filter = pattern ? pattern : browser->type_pattern;
     int match_all = !filter || !strcmp(filter, "*.*") || !strcmp(filter, "*");
 
+    /* A prompt over an object of this listing would act on an object no longer shown. */
+    FileBrowserEndPrompt(browser);
     browser->focus_index = -1;
     FileBrowserSelectionClear(browser);
     FileBrowserClearObjects(browser);
+    browser->listing_serial++;
     FileBrowserPlacementReset(browser);
     if (browser->location)
         FileBrowserListEntries(browser, filter, match_all, width, height);
+    FileBrowserSizeColumns(browser);
 
     if (FileBrowserUpdateScrollBars(browser, width, height) && browser->toplevel)
         gtk_widget_queue_resize(browser->toplevel);
+    FileBrowserAccessibleUpdate(browser);
     FileBrowserSetBusy(browser, 0);
 }
 
@@ -346,6 +351,7 @@ void FileBrowserSetLocation(FileBrowser *browser, const char *path)
     FileBrowserListDirectory(browser, nullptr);
     FileBrowserUpdateLocationList(browser);
     FileBrowserDrawLocation(browser);
+    FileBrowserAccessibleLocation(browser);
 }
 
 /* Sets the scroll bar's value clamped to its range and announces it, which redraws. */
@@ -382,12 +388,13 @@ void FileBrowserRefresh(GtkWidget *widget, gpointer data)
 
 char *FileBrowserShortPath(const char *path)
 {
-    if (!path)
-        return nullptr;
-    size_t length = strlen(path);
-    if (length <= 25)
-        return g_strdup(path);
-    return g_strdup_printf("...%s", path + length - 22);
+    char *shown = FileBrowserDisplayText(path);
+    if (!shown || g_utf8_strlen(shown, -1) <= 25)
+        return shown;
+    char *tail =
+        g_strdup_printf("...%s", g_utf8_offset_to_pointer(shown, g_utf8_strlen(shown, -1) - 22));
+    g_free(shown);
+    return tail;
 }
 
 /* A row for `path` with the icon of its type; `open` shows a directory as an open folder. */

@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <vector>
-
 #include "filebrowser/file_browser_private.h"
 #include "filebrowser/paths.h"
 #include "toolkit/cdialog/cdialog.h"
@@ -110,6 +108,73 @@ void FileBrowserNewDirectory(GtkWidget *widget, gpointer data)
     FileBrowserSetBusy(browser, 0);
 }
 
+/* ---- The objects an operation acts on ---- */
+
+/* Copies of the selected objects' paths and names in selection order (only the last one with
+ * `last_only`), each with its lstat identity (zeros when it cannot be read): the objects array
+ * may be rebuilt while a message or a prompt waits for the user. FileBrowserFreeTargets. */
+static FileBrowserTarget *FileBrowserSelectedTargets(FileBrowser *browser, int last_only,
+                                                     int *count)
+{
+    *count = 0;
+    GList *first = last_only ? browser->selection_last : browser->selection;
+    FileBrowserTarget *targets = g_new0(FileBrowserTarget, MAX(g_list_length(first), 1u));
+    for (GList *node = first; node; node = node->next) {
+        int index = GPOINTER_TO_INT(node->data);
+        FileBrowserObject *object = FileBrowserGetObject(browser, index);
+        if (!object || !object->path)
+            continue;
+        FileBrowserTarget *target = &targets[(*count)++];
+        target->path = g_strdup(object->path);
+        target->name = g_strdup(object->name);
+        target->index = index;
+        struct stat status;
+        if (lstat(object->path, &status) == 0) {
+            target->device = status.st_dev;
+            target->inode = status.st_ino;
+        }
+    }
+    return targets;
+}
+
+static void FileBrowserFreeTargets(FileBrowserTarget *targets, int count)
+{
+    for (int i = 0; targets && i < count; i++) {
+        g_free(targets[i].path);
+        g_free(targets[i].name);
+    }
+    g_free(targets);
+}
+
+/* 1 while the object at the target's path is still the one that was remembered. */
+static int FileBrowserTargetIsThere(const FileBrowserTarget *target)
+{
+    struct stat status;
+    return lstat(target->path, &status) == 0 && status.st_dev == target->device &&
+           status.st_ino == target->inode;
+}
+
+/* Hands the prompt's objects over to the caller, who frees them; the browser forgets them. */
+static FileBrowserTarget *FileBrowserTakePromptTargets(FileBrowser *browser, int *count)
+{
+    FileBrowserTarget *targets = browser->prompt_targets;
+    *count = browser->prompt_target_count;
+    browser->prompt_targets = nullptr;
+    browser->prompt_target_count = 0;
+    return targets;
+}
+
+void FileBrowserEndPrompt(FileBrowser *browser)
+{
+    if (!browser)
+        return;
+    if (ValuePromptIsMapped() && ValuePromptGet()->data == browser)
+        ValuePromptDismiss();
+    int count = 0;
+    FileBrowserTarget *targets = FileBrowserTakePromptTargets(browser, &count);
+    FileBrowserFreeTargets(targets, count);
+}
+
 /* ---- Rename ---- */
 
 /* Screen position of an object's top-left corner as it is drawn in the list. */
@@ -121,7 +186,7 @@ static void FileBrowserObjectOnScreen(FileBrowser *browser, FileBrowserObject *o
     if (browser->listing_style == FileBrowserStyleVertical ||
         browser->listing_style == FileBrowserStyleDetailed)
         *y -= FileBrowserScrollOffset(browser->vscrollbar);
-    else
+    if (browser->listing_style != FileBrowserStyleVertical)
         *x -= FileBrowserScrollOffset(browser->hscrollbar);
     int origin_x = 0, origin_y = 0;
     if (browser->list_area && browser->list_area->window)
@@ -130,10 +195,24 @@ static void FileBrowserObjectOnScreen(FileBrowser *browser, FileBrowserObject *o
     *y += origin_y;
 }
 
-/* Lays the value prompt over the object with `text`; `ok` gets the typed text. */
-static void FileBrowserPromptOver(FileBrowser *browser, FileBrowserObject *object, const char *text,
+/* Remembers the selected objects (the last one alone with `last_only`) and lays the value
+ * prompt with `text` over the last of them; `ok` gets the typed text. Nothing is shown when
+ * the last selected object cannot be read any more. */
+static void FileBrowserPromptOver(FileBrowser *browser, int last_only, const char *text,
                                   ValuePromptOKFunc ok)
 {
+    FileBrowserObject *object = FileBrowserLastSelected(browser);
+    if (!object)
+        return;
+    FileBrowserEndPrompt(browser);
+    int count = 0;
+    FileBrowserTarget *targets = FileBrowserSelectedTargets(browser, last_only, &count);
+    if (count == 0 || !FileBrowserTargetIsThere(&targets[count - 1])) {
+        FileBrowserFreeTargets(targets, count);
+        return;
+    }
+    browser->prompt_targets = targets;
+    browser->prompt_target_count = count;
     int x = 0, y = 0;
     FileBrowserObjectOnScreen(browser, object, &x, &y);
     ValuePromptSetPosition(x - 2, y - 2);
@@ -157,7 +236,7 @@ void FileBrowserStartRename(GtkWidget *widget, gpointer data)
         return;
     FileBrowserObject *object = FileBrowserLastSelected(browser);
     if (object)
-        FileBrowserPromptOver(browser, object, object->name, FileBrowserRenamePrompted);
+        FileBrowserPromptOver(browser, 1, object->name, FileBrowserRenamePrompted);
 }
 
 /* The sentence for a refused rename; new string, g_free. */
@@ -223,34 +302,45 @@ static int FileBrowserRenameNoReplace(const char *old_path, const char *new_path
     return 0;
 }
 
-static void FileBrowserRenameObject(FileBrowser *browser, FileBrowserObject *object,
+/* The object keeps its place in the listing under its new name. */
+static void FileBrowserRenamed(FileBrowser *browser, const FileBrowserTarget *target,
+                               const char *name, char *new_path)
+{
+    FileBrowserObject *object = FileBrowserGetObject(browser, target->index);
+    if (!object || g_strcmp0(object->path, target->path) != 0) {
+        g_free(new_path);
+        return;
+    }
+    g_free(object->name);
+    g_free(object->path);
+    object->name = g_strdup(name);
+    object->path = new_path;
+    FileBrowserReadStatus(object->path, &object->stat, &object->link_mode);
+    FileBrowserMeasureObject(browser, object);
+}
+
+static void FileBrowserRenameTarget(FileBrowser *browser, const FileBrowserTarget *target,
                                     const char *name)
 {
-    char *old_path = g_strdup(object->path);
-    const char *joined = PathJoin(browser->location, name);
-    char *new_path = g_strdup(joined);
-    int error = new_path ? FileBrowserRenameNoReplace(old_path, new_path) : ENAMETOOLONG;
+    char *new_path = g_strdup(PathJoin(browser->location, name));
+    int error = new_path ? FileBrowserRenameNoReplace(target->path, new_path) : ENAMETOOLONG;
     if (error) {
+        g_free(new_path);
         FileBrowserMessageFree(browser, "Rename Failed",
-                               FileBrowserRenameText(error, object->name, name, old_path));
-    } else {
-        g_free(object->name);
-        g_free(object->path);
-        object->name = g_strdup(name);
-        object->path = new_path;
-        new_path = nullptr;
-        FileBrowserReadStatus(object->path, &object->stat, &object->link_mode);
-        FileBrowserMeasureObject(browser, object);
+                               FileBrowserRenameText(error, target->name, name, target->path));
+        return;
     }
-    g_free(old_path);
-    g_free(new_path);
+    FileBrowserRenamed(browser, target, name, new_path);
 }
 
 void FileBrowserRename(FileBrowser *browser, const char *name)
 {
     if (!browser || !name || !*name)
         return;
+    int count = 0;
+    FileBrowserTarget *targets = FileBrowserTakePromptTargets(browser, &count);
     if (strchr(name, '/')) {
+        FileBrowserFreeTargets(targets, count);
         FileBrowserMessageFree(browser, "Rename Failed",
                                g_strdup_printf("The new name \"%s\" contains '%c' directory\n"
                                                "deliminators which are not allowed in an "
@@ -258,9 +348,11 @@ void FileBrowserRename(FileBrowser *browser, const char *name)
                                                name, '/'));
         return;
     }
-    FileBrowserObject *object = FileBrowserLastSelected(browser);
-    if (object && object->path && g_strcmp0(name, object->name) != 0)
-        FileBrowserRenameObject(browser, object, name);
+    /* Only the object the prompt was opened over, and only while it is still there. */
+    if (count == 1 && g_strcmp0(name, targets[0].name) != 0 &&
+        FileBrowserTargetIsThere(&targets[0]))
+        FileBrowserRenameTarget(browser, &targets[0], name);
+    FileBrowserFreeTargets(targets, count);
     FileBrowserDrawList(browser);
     FileBrowserUpdateNameEntry(browser);
 }
@@ -306,39 +398,27 @@ static int FileBrowserParseMode(const char *text)
     return int(strtol(text, nullptr, 8));
 }
 
-struct FileBrowserTarget {
-    char *path;
-    char *name;
-};
-
-/* Copies of the selected objects' paths and names, in selection order: the objects array may
- * be rebuilt while a message waits for the user. */
-static std::vector<FileBrowserTarget> FileBrowserSelectedTargets(FileBrowser *browser)
+/* Changes the mode of the object itself, never of what a symbolic link points to (Linux
+ * refuses links with EOPNOTSUPP). */
+static void FileBrowserChangeTargetMode(FileBrowser *browser, const FileBrowserTarget *target,
+                                        mode_t mode)
 {
-    std::vector<FileBrowserTarget> targets;
-    for (GList *node = browser->selection; node; node = node->next) {
-        FileBrowserObject *object = FileBrowserGetObject(browser, GPOINTER_TO_INT(node->data));
-        if (object && object->path)
-            targets.push_back({g_strdup(object->path), g_strdup(object->name)});
-    }
-    return targets;
-}
-
-static void FileBrowserFreeTargets(std::vector<FileBrowserTarget> &targets)
-{
-    for (FileBrowserTarget &target : targets) {
-        g_free(target.path);
-        g_free(target.name);
-    }
-    targets.clear();
+    if (!FileBrowserTargetIsThere(target))
+        return;
+    if (fchmodat(AT_FDCWD, target->path, mode, AT_SYMLINK_NOFOLLOW) != 0)
+        FileBrowserMessageFree(browser, "Change Mode Failed",
+                               FileBrowserChangeModeText(errno, target->name));
 }
 
 void FileBrowserApplyMode(FileBrowser *browser, const char *text)
 {
     if (!browser || !text)
         return;
+    int count = 0;
+    FileBrowserTarget *targets = FileBrowserTakePromptTargets(browser, &count);
     int mode = FileBrowserParseMode(text);
     if (mode < 0) {
+        FileBrowserFreeTargets(targets, count);
         FileBrowserMessageFree(browser, "Change Mode Failed",
                                g_strdup_printf("\"%s\" is not a mode, enter the mode as an "
                                                "octal number\nfrom 0 to 7777 (for example "
@@ -347,13 +427,9 @@ void FileBrowserApplyMode(FileBrowser *browser, const char *text)
         return;
     }
     FileBrowserSetBusy(browser, 1);
-    std::vector<FileBrowserTarget> targets = FileBrowserSelectedTargets(browser);
-    for (const FileBrowserTarget &target : targets) {
-        if (chmod(target.path, mode_t(mode)) != 0)
-            FileBrowserMessageFree(browser, "Change Mode Failed",
-                                   FileBrowserChangeModeText(errno, target.name));
-    }
-    FileBrowserFreeTargets(targets);
+    for (int i = 0; i < count; i++)
+        FileBrowserChangeTargetMode(browser, &targets[i], mode_t(mode));
+    FileBrowserFreeTargets(targets, count);
     FileBrowserRefresh(nullptr, browser);
     FileBrowserSetBusy(browser, 0);
 }
@@ -365,7 +441,8 @@ static void FileBrowserModePrompted(gpointer data, const char *text)
     g_free(mode);
 }
 
-/* Opens the value prompt over the last selected object with its permission bits in octal. */
+/* Opens the value prompt over the last selected object with its own permission bits (those of
+ * a symbolic link itself, not of its target) in octal. */
 void FileBrowserChangeMode(GtkWidget *widget, gpointer data)
 {
     (void)widget;
@@ -373,11 +450,12 @@ void FileBrowserChangeMode(GtkWidget *widget, gpointer data)
     if (!browser || ValuePromptIsMapped())
         return;
     FileBrowserObject *object = FileBrowserLastSelected(browser);
-    if (!object)
+    struct stat status;
+    if (!object || !object->path || lstat(object->path, &status) != 0)
         return;
     char text[8];
-    g_snprintf(text, sizeof text, "%o", unsigned(object->stat.st_mode & 07777));
-    FileBrowserPromptOver(browser, object, text, FileBrowserModePrompted);
+    g_snprintf(text, sizeof text, "%o", unsigned(status.st_mode & 07777));
+    FileBrowserPromptOver(browser, 0, text, FileBrowserModePrompted);
 }
 
 /* ---- Delete ---- */
@@ -476,10 +554,11 @@ void FileBrowserDelete(GtkWidget *widget, gpointer data)
         return;
     FileBrowserSetBusy(browser, 1);
     if (FileBrowserConfirmDelete(browser)) {
-        std::vector<FileBrowserTarget> targets = FileBrowserSelectedTargets(browser);
-        for (const FileBrowserTarget &target : targets)
-            FileBrowserRemove(browser, target);
-        FileBrowserFreeTargets(targets);
+        int count = 0;
+        FileBrowserTarget *targets = FileBrowserSelectedTargets(browser, 0, &count);
+        for (int i = 0; i < count; i++)
+            FileBrowserRemove(browser, targets[i]);
+        FileBrowserFreeTargets(targets, count);
         FileBrowserRefresh(nullptr, browser);
     }
     FileBrowserSetBusy(browser, 0);

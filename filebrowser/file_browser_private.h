@@ -67,6 +67,16 @@ typedef struct FileBrowserObject {
     int selected;     /* mirrors membership in the browser's selection */
 } FileBrowserObject;
 
+/* An object an operation acts on, copied from the listing: where it was and what it was
+ * (lstat's device and inode), so that a prompt's OK acts on that object or on nothing. */
+typedef struct FileBrowserTarget {
+    char *path; /* owned */
+    char *name; /* owned */
+    dev_t device;
+    ino_t inode;
+    int index; /* its place in the listing the prompt was opened over */
+} FileBrowserTarget;
+
 typedef struct FileBrowserColumn {
     int right;
     char *title; /* owned */
@@ -154,7 +164,13 @@ typedef struct FileBrowser {
     /* Kept by this implementation only. */
     int object_capacity;
     FileBrowserPlacement placement;
-    PangoLayout *layout; /* measures and draws texts in the list area's font */
+    PangoLayout *layout;               /* measures and draws texts in the list area's font */
+    FileBrowserTarget *prompt_targets; /* owned, of the prompt the browser shows */
+    int prompt_target_count;
+    int main_level;       /* gtk_main_level() outside the running query */
+    int columns_dragged;  /* a boundary was dragged since the detailed style was chosen */
+    int listing_serial;   /* counts listings, so that accessibles know theirs */
+    int selection_serial; /* counts changes of the selection */
 } FileBrowser;
 
 /* The single browser record; null before FileBrowserCreate and after FileBrowserDestroy. */
@@ -169,8 +185,6 @@ void FileBrowserGoToParent(GtkWidget *widget, gpointer data);
 /* Drag data offered by the list: the selected paths as "file://" items (NUL-terminated each)
  * for "text/plain" and "STRING", a uri-list for "text/uri-list". New bytes, g_free. */
 guchar *FileBrowserDragData(FileBrowser *browser, guint info, int *length);
-/* Paths in dropped data, in arrival order; a StrListFree list. */
-char **FileBrowserDropPaths(const guchar *data, int length, guint info, int *count);
 /* What a drop of `paths` on the list (`on_list` 1) or on the name entry does. */
 void FileBrowserDropPathsOn(FileBrowser *browser, char **paths, int count, int on_list);
 
@@ -196,8 +210,9 @@ void FileBrowserUpdateLocationList(FileBrowser *browser);
 void FileBrowserScrollToObject(FileBrowser *browser, int index, float fraction);
 /* "/" and the mount points of mounted block-device file systems; a StrListFree list. */
 char **FileBrowserListDrives(int *count);
-/* The text shown for a path in the location area and list: the path, or "..." and its last
- * 22 characters when it is longer than 25. New string, g_free. */
+/* The text shown for a path in the location area and list: the path as shown (see
+ * FileBrowserDisplayText), or "..." and its last 22 characters when it is longer than 25
+ * characters. New string, g_free. */
 char *FileBrowserShortPath(const char *path);
 
 /* ---- Layout (file_browser_layout.cpp) ---- */
@@ -207,9 +222,12 @@ typedef struct FileBrowserTextExtents {
     int descent;
     int bearing;
 } FileBrowserTextExtents;
-/* Measures `text` in the list area's font; zeros without a font. */
-/* The extents of `text` set on `layout` (the layout keeps the text, ready to draw). */
+/* A name as it is drawn: valid UTF-8 on one line, invalid bytes replaced, line breaks and tabs
+ * as \n, \r and \t, other control characters as '?'. New string, g_free. */
+char *FileBrowserDisplayText(const char *text);
+/* The extents of `text` as shown, set on `layout` (the layout keeps it, ready to draw). */
 FileBrowserTextExtents FileBrowserLayoutExtents(PangoLayout *layout, const char *text);
+/* Measures `text` in the list area's font; zeros without a font. */
 FileBrowserTextExtents FileBrowserMeasureText(FileBrowser *browser, const char *text);
 void FileBrowserMeasureObject(FileBrowser *browser, FileBrowserObject *object);
 void FileBrowserPlacementReset(FileBrowser *browser);
@@ -217,6 +235,13 @@ void FileBrowserPlaceObject(FileBrowser *browser, FileBrowserObject *object, int
 /* Sets the scroll bars from the placed objects; returns 1 when a bar appeared or went. */
 int FileBrowserUpdateScrollBars(FileBrowser *browser, int width, int height);
 FileBrowserColumn *FileBrowserAddColumn(FileBrowser *browser, const char *title, int width);
+/* Adds the detailed listing's four columns at their least widths. */
+void FileBrowserAddDetailedColumns(FileBrowser *browser);
+/* Widens each detailed column to its heading and widest cell in the list's font, unless the
+ * user has dragged a boundary since the style was chosen. */
+void FileBrowserSizeColumns(FileBrowser *browser);
+/* Follows a change of the detailed columns' width with the horizontal scroll bar. */
+void FileBrowserColumnsResized(FileBrowser *browser);
 FileBrowserColumn *FileBrowserGetColumn(FileBrowser *browser, int index);
 void FileBrowserClearColumns(FileBrowser *browser);
 /* The adjustment of a scroll bar, or null; its value truncated, 0 without one. */
@@ -236,7 +261,8 @@ void FileBrowserDrawList(FileBrowser *browser);
 void FileBrowserColumnText(const FileBrowserObject *object, int column, char *text);
 /* How many objects the last FileBrowserDrawList drew. */
 int FileBrowserDrawnCount(void);
-/* The inverted guide line of a column drag on the heading and list areas. */
+/* The inverted guide line of a column drag on the heading and list areas, at `x` in list
+ * coordinates. */
 void FileBrowserDrawGuideLine(FileBrowser *browser, int x);
 
 /* ---- Input and selection (file_browser_input.cpp) ---- */
@@ -249,6 +275,9 @@ int FileBrowserSelectionLastIndex(FileBrowser *browser);
 int FileBrowserHitTest(FileBrowser *browser, int x, int y);
 int FileBrowserObjectVisibility(FileBrowser *browser, int index);
 void FileBrowserMoveFocus(FileBrowser *browser, int index);
+/* The selected objects' names joined with ',' in selection order, as the name entry shows
+ * them; new string, g_free. */
+char *FileBrowserSelectionNames(FileBrowser *browser);
 void FileBrowserUpdateNameEntry(FileBrowser *browser);
 void FileBrowserSetDragIcon(FileBrowser *browser, int index);
 void FileBrowserOpenLocationList(GtkWidget *opener, gpointer data);
@@ -259,6 +288,15 @@ gboolean FileBrowserLocationEvent(GtkWidget *widget, GdkEvent *event, gpointer d
 gboolean FileBrowserHeadingEvent(GtkWidget *widget, GdkEvent *event, gpointer data);
 gboolean FileBrowserListEvent(GtkWidget *widget, GdkEvent *event, gpointer data);
 void FileBrowserScrolled(GtkAdjustment *adjustment, gpointer data);
+
+/* ---- Accessibility (file_browser_accessible.cpp) ---- */
+/* A drawing area for the list whose accessible lists the objects (see the module). */
+GtkWidget *FileBrowserListAreaNew(void);
+/* Tells assistive technology what changed in the listing, the selection and the focus object
+ * since the last call; nothing while no accessible of the list exists. */
+void FileBrowserAccessibleUpdate(FileBrowser *browser);
+/* The location area's accessible is named by the current location. */
+void FileBrowserAccessibleLocation(FileBrowser *browser);
 
 /* ---- Query (file_browser_query.cpp) ---- */
 void FileBrowserActivateName(GtkWidget *widget, gpointer data);
@@ -274,9 +312,12 @@ void FileBrowserNewDirectory(GtkWidget *widget, gpointer data);
 void FileBrowserStartRename(GtkWidget *widget, gpointer data);
 void FileBrowserChangeMode(GtkWidget *widget, gpointer data);
 void FileBrowserDelete(GtkWidget *widget, gpointer data);
-/* Renames the last selected object to `name` in the current location; the value prompt's OK
- * of a rename started with FileBrowserStartRename. */
+/* Renames the object the rename prompt was opened over to `name` in the current location,
+ * if it is still there; the value prompt's OK of FileBrowserStartRename. */
 void FileBrowserRename(FileBrowser *browser, const char *name);
-/* Gives every selected object the octal mode `text` (0 to 7777) and relists; the value
- * prompt's OK of FileBrowserChangeMode. */
+/* Gives the objects selected when the change-mode prompt opened, those still there, the octal
+ * mode `text` (0 to 7777) and relists; the value prompt's OK of FileBrowserChangeMode. */
 void FileBrowserApplyMode(FileBrowser *browser, const char *text);
+/* Ends the browser's rename or change-mode prompt without acting and forgets its objects;
+ * the listing the prompt was opened over is about to go. */
+void FileBrowserEndPrompt(FileBrowser *browser);

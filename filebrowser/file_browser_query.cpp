@@ -187,15 +187,22 @@ int FileBrowserQuery(const char *title, const char *ok_text, const char *cancel_
     if (types && type_count > 0 && browser->type_combo)
         FileBrowserSetTypes(browser, types, type_count);
 
+    /* The query counts as running from here on, so that a second one started from any event
+     * handled below is refused. */
+    browser->main_level = int(gtk_main_level());
+    browser->run_level++;
     FileBrowserSetBusy(browser, 1);
     FileBrowserMap();
     while (gtk_events_pending())
         gtk_main_iteration();
-    FileBrowserEnterInitial(browser, initial);
+    if (FileBrowserGet() == browser && browser->run_level > 0) {
+        FileBrowserEnterInitial(browser, initial);
+        /* Nothing is selected in the new listing: the name entry starts empty. */
+        FileBrowserUpdateNameEntry(browser);
+    }
     FileBrowserSetBusy(browser, 0);
-
-    browser->run_level++;
-    gtk_main();
+    if (FileBrowserGet() == browser && browser->run_level > 0)
+        gtk_main();
 
     /* The record may have been destroyed while the loop ran. */
     browser = FileBrowserGet();
@@ -231,11 +238,13 @@ static int FileBrowserCloseFloating(FileBrowser *browser)
     return CDialogIsRunning();
 }
 
+/* A query ended while it still pumped the events before its loop has no loop to quit. */
 static void FileBrowserEndQuery(FileBrowser *browser)
 {
     FileBrowserUnmap();
     if (browser->run_level > 0) {
-        gtk_main_quit();
+        if (int(gtk_main_level()) > browser->main_level)
+            gtk_main_quit();
         browser->run_level--;
     }
 }
@@ -263,12 +272,35 @@ static char *FileBrowserAbsolute(FileBrowser *browser, const char *name)
     return g_strdup(PathJoin(browser->location, name));
 }
 
+/* 1 when the name entry shows just what the selection wrote into it: the names are then taken
+ * from the selected objects, since a name may itself hold a ',' or a '*'. */
+static int FileBrowserEntryShowsSelection(FileBrowser *browser, const char *text)
+{
+    if (!browser->selection || !text || !*text)
+        return 0;
+    char *names = FileBrowserSelectionNames(browser);
+    int same = strcmp(names, text) == 0;
+    g_free(names);
+    return same;
+}
+
+static void FileBrowserCollectSelected(FileBrowser *browser, int *failed)
+{
+    for (GList *node = browser->selection; node; node = node->next) {
+        FileBrowserObject *object = FileBrowserGetObject(browser, GPOINTER_TO_INT(node->data));
+        if (object && object->path)
+            FileBrowserAddResult(browser, g_strdup(object->path), failed);
+    }
+}
+
 static void FileBrowserCollectResults(FileBrowser *browser)
 {
     const char *text =
         browser->name_entry ? gtk_entry_get_text(GTK_ENTRY(browser->name_entry)) : nullptr;
     int failed = 0;
-    if (text && *text) {
+    if (FileBrowserEntryShowsSelection(browser, text)) {
+        FileBrowserCollectSelected(browser, &failed);
+    } else if (text && *text) {
         int count = 0;
         char **fields = StrSplit(text, ',', &count);
         for (int i = 0; i < count; i++)
@@ -327,6 +359,29 @@ static void FileBrowserActivatePath(FileBrowser *browser, const char *text)
     g_free(path);
 }
 
+/* Return on the selection's own names: one object is entered or confirmed like a typed name,
+ * several confirm at once. */
+static void FileBrowserActivateSelection(FileBrowser *browser)
+{
+    FileBrowserObject *object =
+        FileBrowserGetObject(browser, GPOINTER_TO_INT(browser->selection->data));
+    if (!browser->selection->next && object && object->path)
+        FileBrowserActivatePath(browser, object->path);
+    else
+        FileBrowserConfirm(nullptr, browser);
+}
+
+/* 1 when the text names an existing object, so that a name holding '*' or '?' is not taken
+ * for a filter. */
+static int FileBrowserNamesObject(FileBrowser *browser, const char *text)
+{
+    char *path = FileBrowserAbsolute(browser, text);
+    struct stat status;
+    int exists = path && lstat(path, &status) == 0;
+    g_free(path);
+    return exists;
+}
+
 void FileBrowserActivateName(GtkWidget *widget, gpointer data)
 {
     (void)widget;
@@ -337,7 +392,9 @@ void FileBrowserActivateName(GtkWidget *widget, gpointer data)
     if (!entry_text || !*entry_text)
         return;
     char *text = g_strdup(entry_text);
-    if (strpbrk(text, "*?"))
+    if (FileBrowserEntryShowsSelection(browser, text))
+        FileBrowserActivateSelection(browser);
+    else if (strpbrk(text, "*?") && !FileBrowserNamesObject(browser, text))
         FileBrowserListDirectory(browser, text);
     else if (strchr(text, ','))
         FileBrowserConfirm(nullptr, browser);

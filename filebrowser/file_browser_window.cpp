@@ -49,6 +49,14 @@ static const GtkTargetEntry file_browser_targets[] = {
     {const_cast<gchar *>("STRING"), 0, FileBrowserTargetString},
 };
 
+/* A drop takes the first of these that the source offers: a uri-list says exactly which files
+ * are meant, where other programs' text/plain is often a uri-list in disguise. */
+static const GtkTargetEntry file_browser_drop_targets[] = {
+    {const_cast<gchar *>("text/uri-list"), 0, FileBrowserTargetUriList},
+    {const_cast<gchar *>("text/plain"), 0, FileBrowserTargetPlain},
+    {const_cast<gchar *>("STRING"), 0, FileBrowserTargetString},
+};
+
 FileBrowser *FileBrowserGet(void)
 {
     return file_browser;
@@ -110,13 +118,9 @@ int FileBrowserSetListingStyle(FileBrowser *browser, int style)
     FileBrowserSetToggle(browser->standard_toggle,
                          style != FileBrowserStyleVertical && style != FileBrowserStyleDetailed);
     FileBrowserClearColumns(browser);
+    browser->columns_dragged = 0;
     if (style == FileBrowserStyleDetailed) {
-        FileBrowserAddColumn(browser, "Name", 145);
-        FileBrowserColumn *size = FileBrowserAddColumn(browser, "Size", 70);
-        if (size)
-            size->align = FileBrowserAlignRight;
-        FileBrowserAddColumn(browser, "Permissions", 78);
-        FileBrowserAddColumn(browser, "Last Modified", 160);
+        FileBrowserAddDetailedColumns(browser);
         if (browser->header_area)
             gtk_widget_show(browser->header_area);
     } else if (browser->header_area) {
@@ -204,69 +208,6 @@ static void FileBrowserDragDataDelete(GtkWidget *widget, GdkDragContext *context
     FileBrowserRefresh(widget, data);
 }
 
-static int FileBrowserAddPath(char ***paths, int *count, char *path)
-{
-    char **grown = g_try_renew(char *, *paths, *count + 1);
-    if (!grown) {
-        g_free(path);
-        return 0;
-    }
-    *paths = grown;
-    grown[(*count)++] = path;
-    return 1;
-}
-
-/* A uri-list: CR LF separated, percent-encoded URIs, comment lines starting with '#'. */
-static void FileBrowserUriListPaths(const guchar *data, int length, char ***paths, int *count)
-{
-    char *text = g_strndup(reinterpret_cast<const char *>(data), length);
-    char **uris = g_uri_list_extract_uris(text);
-    for (int i = 0; uris && uris[i]; i++) {
-        char *path = g_filename_from_uri(uris[i], nullptr, nullptr);
-        if (path && !FileBrowserAddPath(paths, count, path))
-            break;
-    }
-    g_strfreev(uris);
-    g_free(text);
-}
-
-/* NUL-terminated items; each "file://" item counts from the slash after the prefix. */
-static void FileBrowserItemPaths(const guchar *data, int length, char ***paths, int *count)
-{
-    const char *bytes = reinterpret_cast<const char *>(data);
-    int at = 0;
-    while (at < length) {
-        if (!bytes[at]) {
-            at++;
-            continue;
-        }
-        int end = at;
-        while (end < length && bytes[end])
-            end++;
-        int size = end - at;
-        if (size > 7 && !g_ascii_strncasecmp(bytes + at, "file://", 7) &&
-            memchr(bytes + at + 7, '/', size - 7)) {
-            const char *slash = static_cast<const char *>(memchr(bytes + at + 7, '/', size - 7));
-            if (!FileBrowserAddPath(paths, count, g_strndup(slash, bytes + end - slash)))
-                return;
-        }
-        at = end;
-    }
-}
-
-char **FileBrowserDropPaths(const guchar *data, int length, guint info, int *count)
-{
-    char **paths = nullptr;
-    *count = 0;
-    if (!data || length <= 0)
-        return nullptr;
-    if (info == FileBrowserTargetUriList)
-        FileBrowserUriListPaths(data, length, &paths, count);
-    else
-        FileBrowserItemPaths(data, length, &paths, count);
-    return paths;
-}
-
 void FileBrowserDropPathsOn(FileBrowser *browser, char **paths, int count, int on_list)
 {
     if (!browser || !paths || count <= 0)
@@ -300,8 +241,9 @@ static void FileBrowserDropReceived(GtkWidget *widget, GdkDragContext *context, 
     if (!browser || !selection || info > FileBrowserTargetString)
         return;
     int count = 0;
-    char **paths = FileBrowserDropPaths(gtk_selection_data_get_data(selection),
-                                        gtk_selection_data_get_length(selection), info, &count);
+    char **paths = GUIDNDFilePaths(gtk_selection_data_get_data(selection),
+                                   gtk_selection_data_get_length(selection),
+                                   info == FileBrowserTargetUriList, &count);
     FileBrowserDropPathsOn(browser, paths, count, widget == browser->list_area);
     StrListFree(paths, count);
 }
@@ -322,8 +264,9 @@ static gboolean FileBrowserDragMotion(GtkWidget *widget, GdkDragContext *context
 
 static void FileBrowserMakeDropTarget(FileBrowser *browser, GtkWidget *widget)
 {
-    GUIDNDSetTar(widget, file_browser_targets, G_N_ELEMENTS(file_browser_targets), GDK_ACTION_COPY,
-                 GDK_ACTION_COPY, GDK_ACTION_COPY, FileBrowserDropReceived, browser);
+    GUIDNDSetTar(widget, file_browser_drop_targets, G_N_ELEMENTS(file_browser_drop_targets),
+                 GDK_ACTION_COPY, GDK_ACTION_COPY, GDK_ACTION_COPY, FileBrowserDropReceived,
+                 browser);
     g_signal_connect_after(widget, "drag_motion", G_CALLBACK(FileBrowserDragMotion), browser);
 }
 
@@ -454,7 +397,7 @@ static void FileBrowserBuildHeaderArea(FileBrowser *browser, GtkWidget *box)
 
 static void FileBrowserBuildListArea(FileBrowser *browser, GtkWidget *box)
 {
-    GtkWidget *area = browser->list_area = gtk_drawing_area_new();
+    GtkWidget *area = browser->list_area = FileBrowserListAreaNew();
     gtk_widget_set_size_request(area, -1, 150);
     gtk_widget_set_can_focus(area, TRUE);
     gtk_widget_add_events(area, GDK_EXPOSURE_MASK | GDK_BUTTON_PRESS_MASK |
@@ -706,6 +649,7 @@ static void FileBrowserFreeIcons(FileBrowser *browser)
 
 static void FileBrowserFreeData(FileBrowser *browser)
 {
+    FileBrowserEndPrompt(browser);
     g_free(browser->type_name);
     g_free(browser->type_pattern);
     browser->type_name = browser->type_pattern = nullptr;

@@ -1,6 +1,7 @@
 #include "toolkit/dnd.h"
 
 #include <cstdio>
+#include <cstring>
 
 /* The image that follows the pointer during drags; made on first use, never destroyed. */
 struct GUIDNDIcon {
@@ -212,4 +213,81 @@ void GUIDNDSetIcon(GdkPixmap *pixmap, GdkBitmap *mask, int hot_x, int hot_y)
     gtk_widget_set_size_request(dnd_icon.window, dnd_icon.width, dnd_icon.height);
     gdk_window_set_back_pixmap(dnd_icon.window->window, pixmap, FALSE);
     gtk_widget_shape_combine_mask(dnd_icon.window, mask, 0, 0);
+}
+
+/* ---- Dropped file lists ---- */
+
+static char **GUIDNDUriListPaths(const char *text)
+{
+    GPtrArray *paths = g_ptr_array_new();
+    char **uris = g_uri_list_extract_uris(text);
+    for (int i = 0; uris && uris[i]; i++) {
+        char *path = g_filename_from_uri(uris[i], nullptr, nullptr);
+        if (path)
+            g_ptr_array_add(paths, path);
+    }
+    g_strfreev(uris);
+    g_ptr_array_add(paths, nullptr);
+    return reinterpret_cast<char **>(g_ptr_array_free(paths, FALSE));
+}
+
+/* The path of one "file://" item of [start, end), or null. */
+static char *GUIDNDItemPath(const char *start, const char *end)
+{
+    if (end - start <= 7 || g_ascii_strncasecmp(start, "file://", 7) != 0)
+        return nullptr;
+    const char *slash = static_cast<const char *>(memchr(start + 7, '/', size_t(end - start - 7)));
+    if (!slash)
+        return nullptr;
+    char *raw = g_strndup(slash, size_t(end - slash));
+    /* "/" stays escaped: no name holds one. */
+    char *decoded = g_uri_unescape_string(raw, "/");
+    if (!decoded)
+        return raw;
+    g_free(raw);
+    return decoded;
+}
+
+static int GUIDNDIsItemEnd(char c)
+{
+    return c == '\0' || c == '\r' || c == '\n';
+}
+
+static char **GUIDNDItemPaths(const char *bytes, int length)
+{
+    GPtrArray *paths = g_ptr_array_new();
+    for (int at = 0; at < length;) {
+        if (GUIDNDIsItemEnd(bytes[at])) {
+            at++;
+            continue;
+        }
+        int end = at;
+        while (end < length && !GUIDNDIsItemEnd(bytes[end]))
+            end++;
+        char *path = GUIDNDItemPath(bytes + at, bytes + end);
+        if (path)
+            g_ptr_array_add(paths, path);
+        at = end;
+    }
+    g_ptr_array_add(paths, nullptr);
+    return reinterpret_cast<char **>(g_ptr_array_free(paths, FALSE));
+}
+
+char **GUIDNDFilePaths(const guchar *data, int length, int uri_list, int *count)
+{
+    int none = 0;
+    int *counted = count ? count : &none;
+    *counted = 0;
+    if (!data || length <= 0)
+        return nullptr;
+    char **paths;
+    if (uri_list) {
+        char *text = g_strndup(reinterpret_cast<const char *>(data), size_t(length));
+        paths = GUIDNDUriListPaths(text);
+        g_free(text);
+    } else {
+        paths = GUIDNDItemPaths(reinterpret_cast<const char *>(data), length);
+    }
+    *counted = int(g_strv_length(paths));
+    return paths;
 }

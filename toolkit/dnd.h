@@ -27,3 +27,9 @@ void GUIDNDSetTar(GtkWidget *widget, const GtkTargetEntry *targets, int ntargets
 /* The image that follows the pointer during every later drag; the caller keeps its
  * references to pixmap and mask. */
 void GUIDNDSetIcon(GdkPixmap *pixmap, GdkBitmap *mask, int hot_x, int hot_y);
+/* The local paths in dropped data, in order. With `uri_list` the data is a text/uri-list (CR LF
+ * separated URIs, '#' comment lines); otherwise "file://" items separated by NULs or line
+ * breaks, each counting from the first slash after its prefix. %XX escapes are decoded (an item
+ * that does not decode cleanly is taken as it stands); other items are left out. New
+ * NULL-terminated list (g_strfreev) of `count` paths. */
+char **GUIDNDFilePaths(const guchar *data, int length, int uri_list, int *count);

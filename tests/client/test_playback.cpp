@@ -4,6 +4,7 @@
 
 #include <AL/al.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -92,6 +93,27 @@ class SoundClientPlayback : public ClientTest {
             if (offset >= seconds * 22050)
                 return true;
             g_usleep(2000);
+        }
+        return false;
+    }
+    /* Polls until the recording has heard `tone` long enough to count in ToneSequence; false
+     * when the WAV object `id` stops first. The mixer runs ahead of the sink by the output's
+     * latency, so a position alone does not say what has been heard. */
+    bool WaitUntilHeard(HarnessRecorder *recorder, int id, int tone, const std::vector<int> &tones,
+                        std::vector<SoundEvent> *events)
+    {
+        gint64 end = g_get_monotonic_time() + 2000000;
+        while (g_get_monotonic_time() < end) {
+            std::vector<SoundEvent> more = ClientDrainEvents(connection);
+            events->insert(events->end(), more.begin(), more.end());
+            PlayingSound *object = connection->playing[id - 1];
+            if (!object || !object->output)
+                return false;
+            HarnessRecording heard = HarnessRecordSoFar(recorder);
+            std::vector<int> sequence = ToneSequence(heard.left, heard.rate, tones, 0.02);
+            if (std::find(sequence.begin(), sequence.end(), tone) != sequence.end())
+                return true;
+            g_usleep(5000);
         }
         return false;
     }
@@ -230,7 +252,8 @@ TEST_F(SoundClientPlayback, VolumeChangesRestartFromTheBeginningUnlessTooSmall)
         SoundPlayValues values = ClientPlayValues(1, c.from, c.from);
         int id = SoundClientPlay(connection, wav.c_str(), &values);
         std::vector<SoundEvent> events;
-        bool into_second_tone = WaitForPosition(id, 0.28, &events);
+        bool into_second_tone = WaitForPosition(id, 0.28, &events) &&
+                                WaitUntilHeard(recorder, id, 880, {440, 880}, &events);
         SoundPlayValues change = {};
         change.flags = SoundValueId | SoundValueVolume;
         change.volume_left = change.volume_right = c.to;

@@ -156,8 +156,9 @@ TEST_F(FileBrowserOperationsTest, RenameRefusesSlashesAndExistingNames)
     };
     for (const auto &c : cases) {
         Select({"a.txt"});
+        FileBrowserStartRename(nullptr, browser);
         DialogAnswerer dialogs({ok_button});
-        FileBrowserRename(browser, c.name);
+        AnswerPrompt(c.name);
         EXPECT_EQ(dialogs.seen, c.seen) << c.name;
         EXPECT_EQ(Contents("a.txt"), "first") << c.name;
         EXPECT_EQ(Contents("b.txt"), "second") << c.name;
@@ -286,16 +287,67 @@ TEST_F(FileBrowserOperationsTest, ChangeModeTakesAnOctalModeFromThePrompt)
     }
 }
 
-TEST_F(FileBrowserOperationsTest, ChangeModeTellsEachRefusal)
+TEST_F(FileBrowserOperationsTest, ChangeModeOnALinkLeavesTheTargetAlone)
 {
-    Touch("m.txt", 0644);
+    Touch("target.txt", 0644);
+    ASSERT_EQ(symlink("target.txt", Path("link").c_str()), 0);
     Show(dir);
-    Select({"m.txt"});
-    ASSERT_EQ(unlink(Path("m.txt").c_str()), 0);
+    Select({"link"});
+    FileBrowserChangeMode(nullptr, browser);
+    ASSERT_TRUE(ValuePromptIsMapped());
+    EXPECT_EQ(HarnessText(ValuePromptGet()->entry), "777") << "the link's own mode";
     DialogAnswerer dialogs({ok_button});
-    FileBrowserApplyMode(browser, "600");
-    EXPECT_EQ(dialogs.seen,
-              (Seen{{"Change Mode Failed", "A directory component of \"m.txt\" does not exist "
-                                           "or\nis a dangling symbolic link."}}));
-    EXPECT_EQ(Names(), std::vector<std::string>{}) << "the listing is read again";
+    AnswerPrompt("666");
+    EXPECT_EQ(dialogs.seen, (Seen{{"Change Mode Failed", "Changing the mode of objects is not "
+                                                         "supported on this system."}}));
+    EXPECT_EQ(Mode("target.txt"), mode_t(0644));
+}
+
+/* The prompt's OK acts on what it was opened over, whatever is selected by then, and on
+ * nothing when that object went or the listing was read again under the prompt. */
+TEST_F(FileBrowserOperationsTest, PromptsActOnTheObjectsTheyWereOpenedOver)
+{
+    Write("B.wav", "b");
+    Touch("c.wav", 0640);
+    Show(dir);
+
+    Select({"B.wav"});
+    FileBrowserStartRename(nullptr, browser);
+    Select({"c.wav"});
+    AnswerPrompt("renamed.wav");
+    EXPECT_EQ(Contents("renamed.wav"), "b");
+    EXPECT_FALSE(Exists("B.wav"));
+    EXPECT_TRUE(Exists("c.wav"));
+
+    Select({"c.wav"});
+    FileBrowserChangeMode(nullptr, browser);
+    Select({"renamed.wav"});
+    AnswerPrompt("600");
+    EXPECT_EQ(Mode("c.wav"), mode_t(0600));
+    EXPECT_EQ(Mode("renamed.wav"), mode_t(0644));
+
+    /* The same name, another object (the first one is kept, so its inode is not reused). */
+    Select({"c.wav"});
+    FileBrowserStartRename(nullptr, browser);
+    ASSERT_EQ(rename(Path("c.wav").c_str(), Path("aside.wav").c_str()), 0);
+    Write("c.wav", "new");
+    AnswerPrompt("gone.wav");
+    EXPECT_FALSE(Exists("gone.wav"));
+    EXPECT_EQ(Contents("c.wav"), "new");
+    EXPECT_TRUE(Exists("aside.wav"));
+
+    /* A new directory (its key or menu entry) relists under the prompt: the prompt ends, and
+     * Return in it renames nothing. */
+    Show(dir);
+    Select({"renamed.wav"});
+    FileBrowserStartRename(nullptr, browser);
+    ValuePrompt *prompt = ValuePromptGet();
+    ASSERT_TRUE(HarnessRunUntil([&] { return gtk_widget_get_mapped(prompt->window); }, 2000));
+    gtk_entry_set_text(GTK_ENTRY(prompt->entry), "other.wav");
+    FileBrowserNewDirectory(nullptr, browser);
+    EXPECT_TRUE(Exists("new_directory"));
+    EXPECT_FALSE(ValuePromptIsMapped());
+    HarnessKeyTap(prompt->entry, GDK_Return);
+    EXPECT_TRUE(Exists("renamed.wav"));
+    EXPECT_FALSE(Exists("other.wav"));
 }

@@ -44,7 +44,10 @@ class FileBrowserQueryTest : public FileBrowserDialogTest {
     static gboolean RunScript(gpointer data)
     {
         Script *script = static_cast<Script *>(data);
-        if (!FileBrowserIsQuerying() || !gtk_widget_get_mapped(FileBrowserGet()->list_area))
+        /* As a user would: once the window shows and the watch cursor has gone. */
+        FileBrowser *browser = FileBrowserGet();
+        if (!FileBrowserIsQuerying() || !gtk_widget_get_mapped(browser->list_area) ||
+            browser->busy_count > 0)
             return TRUE;
         script->ran = true;
         script->during();
@@ -418,4 +421,107 @@ TEST_F(FileBrowserQueryTest, TransientForTakesOnlyWindows)
     EXPECT_EQ(gtk_window_get_transient_for(browser_window), nullptr);
     g_object_unref(button);
     gtk_widget_destroy(window);
+}
+
+/* Names written by the selection are taken from the selected objects, so a name holding ','
+ * or '*' comes back whole; a typed name holding '*' that names an object is not a filter. */
+TEST_F(FileBrowserQueryTest, SelectedNamesComeBackWhole)
+{
+    Touch("a,b.wav");
+    Touch("c*.wav");
+    Touch("d.wav");
+    struct {
+        const char *what;
+        std::function<void()> act;
+        std::vector<std::string> results;
+    } cases[] = {
+        {"click, OK",
+         [&] {
+             ClickObject(0);
+             ClickButton(browser->ok_button);
+         },
+         {dir + "/a,b.wav"}},
+        {"click, Return",
+         [&] {
+             ClickObject(0);
+             PressReturnInName();
+         },
+         {dir + "/a,b.wav"}},
+        {"two selected, Return",
+         [&] {
+             ClickObject(1);
+             ClickObject(0, 1, GDK_CONTROL_MASK);
+             PressReturnInName();
+         },
+         {dir + "/c*.wav", dir + "/a,b.wav"}},
+        {"typed c*.wav, Return",
+         [&] {
+             TypeName("c*.wav");
+             PressReturnInName();
+         },
+         {dir + "/c*.wav"}},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(Query(dir, c.act), 1) << c.what;
+        EXPECT_EQ(Results(), c.results) << c.what;
+    }
+}
+
+TEST_F(FileBrowserQueryTest, RightClickThenTheMenusSelectGivesTheRightClickedFile)
+{
+    Touch("a.wav");
+    Touch("b.wav");
+    std::string entry;
+    int response = Query(dir, [&] {
+        ClickObject(0);
+        ClickObject(1, 3);
+        entry = EntryText();
+        ASSERT_TRUE(HarnessRunUntil([&] { return gtk_widget_get_mapped(browser->menu); }, 2000));
+        GList *items = gtk_container_get_children(GTK_CONTAINER(browser->menu));
+        GtkWidget *select = GTK_WIDGET(items->data);
+        g_list_free(items);
+        /* A menu takes a release as a choice only once it has been up for half a second, on
+         * the item the pointer has entered; the click is the X server's own (XTest). */
+        HarnessRunFor(600);
+        int x = select->allocation.width / 2, y = select->allocation.height / 2;
+        HarnessPointerTo(select, x, y);
+        g_spawn_command_line_sync("xdotool click 1", nullptr, nullptr, nullptr, nullptr);
+        HarnessRunFor(100);
+    });
+    EXPECT_EQ(entry, "b.wav");
+    EXPECT_EQ(response, 1);
+    EXPECT_EQ(Results(), std::vector<std::string>{dir + "/b.wav"});
+}
+
+/* Events handled while the query starts see it running; a new query starts with an empty
+ * name entry. */
+TEST_F(FileBrowserQueryTest, AQueryStartsRunningAndWithAnEmptyName)
+{
+    Touch("a.wav");
+    Query(dir, [&] {
+        ClickObject(0);
+        ClickButton(browser->cancel_button);
+    });
+    struct Inner {
+        FileBrowserQueryTest *test;
+        int running = -1, response = -1;
+    } inner{this};
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+            Inner *inner = static_cast<Inner *>(data);
+            inner->running = FileBrowserIsQuerying();
+            if (inner->running)
+                inner->response = FileBrowserQuery("Inner", nullptr, nullptr, nullptr, nullptr, 0,
+                                                   nullptr, nullptr, nullptr);
+            return FALSE;
+        },
+        &inner);
+    std::string entry = "unread";
+    Query(dir, [&] {
+        entry = EntryText();
+        ClickButton(browser->cancel_button);
+    });
+    EXPECT_EQ(inner.running, 1);
+    EXPECT_EQ(inner.response, 0);
+    EXPECT_EQ(entry, "");
 }

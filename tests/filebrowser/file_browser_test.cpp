@@ -3,6 +3,9 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <glib-unix.h>
+#include <signal.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -156,10 +159,11 @@ TEST_F(FileBrowserTest, ListingToggleSwitchesStyleAndHeadings)
     EXPECT_FALSE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(browser->standard_toggle)));
     ASSERT_EQ(browser->column_count, 4);
     const char *titles[] = {"Name", "Size", "Permissions", "Last Modified"};
-    int rights[] = {145, 215, 293, 453};
+    int widths[] = {145, 70, 78, 160};
     for (int i = 0; i < 4; i++) {
         EXPECT_STREQ(browser->columns[i]->title, titles[i]);
-        EXPECT_EQ(browser->columns[i]->right, rights[i]);
+        int left = i > 0 ? browser->columns[i - 1]->right : 0;
+        EXPECT_GE(browser->columns[i]->right - left, widths[i]) << "at least its least width";
     }
     EXPECT_EQ(browser->columns[1]->align, FileBrowserAlignRight);
 
@@ -180,31 +184,93 @@ TEST_F(FileBrowserTest, DraggingAHeadingBoundaryMovesTheColumnsRightOfIt)
 {
     FileBrowserSetListingStyle(browser, FileBrowserStyleDetailed);
     HarnessRunFor(50);
+    std::vector<int> start;
+    for (int i = 0; i < browser->column_count; i++)
+        start.push_back(browser->columns[i]->right);
+    ASSERT_EQ(start.size(), 4u);
+    const int boundary = start[1];
     struct {
         int to;
-        std::vector<int> rights;
+        int moved; /* where the boundary ends */
     } cases[] = {
-        {245, {145, 245, 323, 483}},
-        {100, {145, 145, 223, 383}},
+        {boundary + 30, boundary + 30},
+        {start[0] - 40, start[0]}, /* never left of the previous boundary */
     };
     for (const auto &c : cases) {
         FileBrowserSetListingStyle(browser, FileBrowserStyleStandard);
         FileBrowserSetListingStyle(browser, FileBrowserStyleDetailed);
         HarnessRunFor(50);
-        ASSERT_TRUE(HarnessButtonPress(browser->header_area, 215, 10));
+        ASSERT_TRUE(HarnessButtonPress(browser->header_area, boundary, 10));
         EXPECT_EQ(browser->columns[1]->dragging, 1);
         EXPECT_EQ(browser->columns[2]->flags & FileBrowserColumnPressed, 0)
             << "a press at a boundary marks no heading";
         HarnessPointerTo(browser->header_area, c.to, 10);
         EXPECT_EQ(gdk_window_get_cursor(browser->header_area->window), browser->resize_cursor);
         ASSERT_TRUE(HarnessButtonRelease(browser->header_area, c.to, 10));
+        int delta = c.moved - boundary;
+        std::vector<int> expected{start[0], c.moved, start[2] + delta, start[3] + delta};
         std::vector<int> rights;
         for (int i = 0; i < browser->column_count; i++)
             rights.push_back(browser->columns[i]->right);
-        EXPECT_EQ(rights, c.rights) << "drag to " << c.to;
+        EXPECT_EQ(rights, expected) << "drag to " << c.to;
+        FileBrowserRefresh(nullptr, browser);
+        EXPECT_EQ(browser->columns[1]->right, c.moved) << "a dragged width outlasts a relisting";
         HarnessPointerTo(browser->header_area, 60, 10);
         EXPECT_EQ(gdk_window_get_cursor(browser->header_area->window), nullptr);
     }
+}
+
+/* Columns fit their headings and widest cells in the list's font; a listing wider than the
+ * window scrolls sideways, headings with it, and a click anywhere on a row selects it. */
+TEST_F(FileBrowserTest, DetailedColumnsFitTheirTextsAndScrollSideways)
+{
+    std::string long_name(70, 'n');
+    Touch(long_name);
+    ASSERT_TRUE(HarnessWriteFile(Path("short"), std::vector<unsigned char>(100000, 'x')));
+    Show(dir);
+    FileBrowserSetListingStyle(browser, FileBrowserStyleDetailed);
+    HarnessRunFor(100);
+    ASSERT_EQ(browser->column_count, 4);
+    int left = 0;
+    for (int i = 0; i < 4; i++) {
+        FileBrowserColumn *column = browser->columns[i];
+        int width = column->right - left;
+        EXPECT_GE(width, FileBrowserMeasureText(browser, column->title).width + 10)
+            << column->title;
+        for (int j = 0; i > 0 && j < browser->object_count; j++) {
+            char text[64];
+            FileBrowserColumnText(browser->objects[j], i, text);
+            EXPECT_GE(width, FileBrowserMeasureText(browser, text).width + 4) << text;
+        }
+        left = column->right;
+    }
+    int name_cell = browser->objects[0]->x + browser->objects[0]->width;
+    EXPECT_GE(browser->columns[0]->right, name_cell) << "the long name is not cut";
+
+    GtkAdjustment *horizontal = FileBrowserAdjustment(browser->hscrollbar);
+    ASSERT_TRUE(HarnessRunUntil([&] { return gtk_widget_get_mapped(browser->hscrollbar); }, 2000))
+        << "no horizontal scroll bar for a listing wider than the window";
+    EXPECT_EQ(int(horizontal->upper), browser->columns[3]->right + 2);
+    gtk_adjustment_set_value(horizontal, horizontal->upper - horizontal->page_size);
+    HarnessRunFor(50);
+    EXPECT_TRUE(HarnessScreenshot(browser->toplevel, "filebrowser-detailed-scrolled.png"));
+
+    /* The right end of the second row, in the Last Modified column. */
+    FileBrowserObject *row = browser->objects[1];
+    int x = browser->list_area->allocation.width - 10;
+    int y = row->y + row->height / 2 - FileBrowserScrollOffset(browser->vscrollbar);
+    ASSERT_TRUE(HarnessClick(browser->list_area, x, y));
+    EXPECT_EQ(Selection(), std::vector<int>{1});
+    EXPECT_EQ(EntryText(), "short");
+
+    /* A boundary dragged while scrolled moves where the pointer is. */
+    int boundary = browser->columns[2]->right - int(horizontal->value);
+    ASSERT_TRUE(HarnessButtonPress(browser->header_area, boundary, 10));
+    ASSERT_EQ(browser->columns[2]->dragging, 1);
+    HarnessPointerTo(browser->header_area, boundary + 20, 10);
+    ASSERT_TRUE(HarnessButtonRelease(browser->header_area, boundary + 20, 10));
+    EXPECT_EQ(browser->columns[2]->right - int(horizontal->value), boundary + 20);
+    EXPECT_EQ(int(horizontal->upper), browser->columns[3]->right + 2);
 }
 
 class FileBrowserSelectionTest : public FileBrowserTest {
@@ -495,6 +561,94 @@ TEST_F(FileBrowserTest, RealDragOfADirectoryOntoTheListOpensIt)
         << "location is " << browser->location;
 }
 
+/* The drag source program beside this test: started with `args`, it tells where to press once
+ * its window shows, and then which target each drop asked it for. */
+class DragSource {
+  public:
+    int x = 0, y = 0;
+
+    bool Start(const std::vector<std::string> &args)
+    {
+        char *exe = g_file_read_link("/proc/self/exe", nullptr);
+        char *folder = exe ? g_path_get_dirname(exe) : nullptr;
+        std::string program = std::string(folder ? folder : ".") + "/drag_source";
+        g_free(exe);
+        g_free(folder);
+        std::vector<char *> argv{const_cast<char *>(program.c_str())};
+        for (const std::string &arg : args)
+            argv.push_back(const_cast<char *>(arg.c_str()));
+        argv.push_back(nullptr);
+        if (!g_spawn_async_with_pipes(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr,
+                                      nullptr, &pid_, nullptr, &out_, nullptr, nullptr))
+            return false;
+        g_unix_set_fd_nonblocking(out_, TRUE, nullptr);
+        return WaitFor("\n", 5000) && sscanf(said.c_str(), "ready %d %d", &x, &y) == 2;
+    }
+
+    /* Reads what the program says until it has said `text`. */
+    bool WaitFor(const std::string &text, int timeout_ms)
+    {
+        return HarnessRunUntil(
+            [&] {
+                char buffer[128];
+                ssize_t got = read(out_, buffer, sizeof buffer);
+                if (got > 0)
+                    said.append(buffer, size_t(got));
+                return said.find(text) != std::string::npos;
+            },
+            timeout_ms);
+    }
+
+    ~DragSource()
+    {
+        if (out_ >= 0)
+            close(out_);
+        if (pid_) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            g_spawn_close_pid(pid_);
+        }
+    }
+
+    std::string said;
+
+  private:
+    GPid pid_ = 0;
+    int out_ = -1;
+};
+
+/* Another program offers text/plain before text/uri-list, both a uri-list: the drop asks for the
+ * uri-list, so a folder with a blank arrives as its path; a text/plain alone gives its lines. */
+TEST_F(FileBrowserTest, RealDragFromAnotherProgram)
+{
+    MakeDir("dir with space");
+    Touch("a b.wav");
+    Show(dir);
+    int tx = 0, ty = 0;
+    {
+        DragSource source;
+        ASSERT_TRUE(source.Start({Path("dir with space")})) << source.said;
+        ScreenPoint(browser->list_area, browser->list_area->allocation.width - 20,
+                    browser->list_area->allocation.height - 20, &tx, &ty);
+        StartRealDrag(source.x, source.y, tx, ty, false);
+        EXPECT_TRUE(HarnessRunUntil(
+            [&] { return std::string(browser->location) == Path("dir with space"); }, 5000))
+            << "location is " << browser->location << ", name entry \"" << EntryText() << "\"";
+        EXPECT_TRUE(source.WaitFor("asked", 2000));
+        EXPECT_NE(source.said.find("asked text/uri-list"), std::string::npos) << source.said;
+        EXPECT_EQ(source.said.find("asked text/plain"), std::string::npos) << source.said;
+    }
+
+    Show(dir);
+    DragSource source;
+    ASSERT_TRUE(source.Start({"--plain", Path("a b.wav"), Path("dir with space")})) << source.said;
+    ScreenPoint(browser->name_entry, 20, 10, &tx, &ty);
+    StartRealDrag(source.x, source.y, tx, ty, false);
+    std::string expected = Path("a b.wav") + "," + Path("dir with space");
+    EXPECT_TRUE(HarnessRunUntil([&] { return EntryText() == expected; }, 5000))
+        << "name entry \"" << EntryText() << "\"";
+}
+
 /* ---- Scrolling, location list, busy cursor, details ---- */
 
 TEST_F(FileBrowserTest, RefreshKeepsTheScrollPosition)
@@ -543,6 +697,38 @@ TEST_F(FileBrowserTest, LocationListHoldsTheAncestorsWithShortTexts)
         EXPECT_EQ(std::string(static_cast<char *>(gtk_clist_get_row_data(clist, int(i)))),
                   paths[i]);
     }
+}
+
+/* The 25-character rule counts characters, never cutting one in two; names are shown on one
+ * line with their control characters escaped. */
+TEST_F(FileBrowserTest, ShownNamesCountCharactersAndStayOnOneLine)
+{
+    const std::string e = "\xc3\xa9"; /* é, two bytes */
+    std::string twenty_five, thirty;
+    for (int i = 0; i < 25; i++)
+        twenty_five += e;
+    for (int i = 0; i < 30; i++)
+        thirty += i < 8 ? "a" : e;
+    struct {
+        std::string path, shown;
+    } cases[] = {
+        {twenty_five, twenty_five},
+        {thirty, "..." + thirty.substr(thirty.size() - 44)},
+        {"/a\nb\tc\rd\x1b", "/a\\nb\\tc\\rd?"},
+        {"/bad\xff", "/bad\xef\xbf\xbd"},
+    };
+    for (const auto &c : cases) {
+        char *shown = FileBrowserShortPath(c.path.c_str());
+        EXPECT_EQ(std::string(shown), c.shown) << c.path;
+        EXPECT_TRUE(g_utf8_validate(shown, -1, nullptr)) << c.path;
+        g_free(shown);
+    }
+
+    Touch("one line");
+    Touch("two\nlines");
+    Show(dir);
+    ASSERT_EQ(browser->object_count, 2);
+    EXPECT_EQ(browser->objects[0]->height, browser->objects[1]->height);
 }
 
 TEST_F(FileBrowserTest, ScrollToObjectCentresItAlongTheScrollingAxis)

@@ -432,6 +432,14 @@ HarnessRecording HarnessRecordStop(HarnessRecorder *recorder)
     return recording;
 }
 
+HarnessRecording HarnessRecordSoFar(HarnessRecorder *recorder)
+{
+    if (!recorder)
+        return {};
+    std::lock_guard<std::mutex> guard(recorder->lock);
+    return recorder->recording;
+}
+
 HarnessRecording HarnessRecordFor(int ms)
 {
     HarnessRecorder *recorder = HarnessRecordStart();

@@ -93,6 +93,8 @@ struct HarnessRecording {
 struct HarnessRecorder;
 HarnessRecorder *HarnessRecordStart();
 HarnessRecording HarnessRecordStop(HarnessRecorder *recorder);
+/* A copy of what `recorder` has heard so far; it goes on recording. */
+HarnessRecording HarnessRecordSoFar(HarnessRecorder *recorder);
 /* Records for `ms` milliseconds while iterating the main loop. */
 HarnessRecording HarnessRecordFor(int ms);
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/toolkit/toolkit_test_util.h"
 
@@ -248,6 +249,46 @@ TEST(GUIDND, ARealDragBetweenTwoWidgetsCarriesTheData)
     g_object_unref(second);
     gtk_widget_destroy(left);
     gtk_widget_destroy(right);
+}
+
+std::vector<std::string> FilePaths(const std::string &bytes, int uri_list)
+{
+    int count = -1;
+    char **paths = GUIDNDFilePaths(reinterpret_cast<const guchar *>(bytes.data()),
+                                   int(bytes.size()), uri_list, &count);
+    std::vector<std::string> found;
+    for (int i = 0; paths && paths[i]; i++)
+        found.push_back(paths[i]);
+    EXPECT_EQ(count, int(found.size())) << bytes;
+    g_strfreev(paths);
+    return found;
+}
+
+TEST(GUIDNDFilePaths, DecodesUriListsAndFileItems)
+{
+    typedef std::vector<std::string> Paths;
+    const std::string nul(1, '\0');
+    struct Case {
+        std::string bytes;
+        int uri_list;
+        Paths paths;
+    } cases[] = {
+        {"file:///tmp/dir%20with%20space\r\n", 1, {"/tmp/dir with space"}},
+        {"# comment\r\nfile:///a\r\nhttp://host/b\r\nfile:///c%2Fd\r\nfile:///e", 1, {"/a", "/e"}},
+        /* Other programs' text/plain: a uri-list; the browser's own: NUL-ended items. */
+        {"file:///tmp/dir%20with%20space\r\n", 0, {"/tmp/dir with space"}},
+        {"file:///a\nFILE:///b\r\n\r\nfile:x\nfile://host/c" + nul + nul + "/d",
+         0,
+         {"/a", "/b", "/c"}},
+        {"file:///100%.wav" + nul + "file:///x%00y" + nul + "file:///s%2Fl",
+         0,
+         {"/100%.wav", "/x%00y", "/s%2Fl"}},
+        {"file://", 0, {}},
+        {"", 0, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FilePaths(c.bytes, c.uri_list), c.paths) << c.bytes;
+    EXPECT_EQ(GUIDNDFilePaths(nullptr, 4, 0, nullptr), nullptr);
 }
 
 } // namespace
