@@ -1,11 +1,15 @@
 /* Time from exec to the first top-level window of the started process being mapped, for the
  * program and for a bare GTK 2 program, interleaved in one run; prints the table and the
- * ratio of the medians, which is the figure with the goal (exit 1 when it is missed). The
- * peer with one label is shown beside them: the floor for any window that shows text.
- * Usage: startup_bench program peer */
+ * ratios of the medians to the bare peer and to the same peer with one label (the floor for
+ * any window that shows text), which are the figures with goals (exit 1 when one is missed).
+ * A fourth start of the program loads the probe module, which reports when the status line
+ * first reads "Ready" (the first connection made); its map time shows what the probe costs.
+ * Usage: startup_bench program peer ready-probe-module */
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,6 +19,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 extern char **environ;
@@ -22,7 +28,8 @@ extern char **environ;
 namespace {
 
 constexpr int kRuns = 15;
-constexpr double kGoal = 1.3;
+constexpr double kGoalBare = 1.2;
+constexpr double kGoalLabel = 1.1;
 
 double NowMs()
 {
@@ -53,34 +60,84 @@ int IgnoreXError(Display *, XErrorEvent *)
     return 0;
 }
 
-/* Milliseconds from spawning `path` to the map of a top-level window it owns; -1 on failure. */
-double TimeToMap(Display *display, const char *path, const char *word = nullptr)
+/* Spawns `path` with `word` as its first argument; with `probe`, the program loads that GTK
+ * module and gets the write end of `ready_pipe` for it. */
+bool Spawn(pid_t *pid, const char *path, const char *word, const char *probe, int ready_pipe)
 {
+    std::vector<std::string> extra;
+    if (probe) {
+        extra.push_back(std::string("GTK_MODULES=") + probe);
+        extra.push_back("BRELVO_BENCH_READY_FD=" + std::to_string(ready_pipe));
+    }
+    std::vector<char *> env;
+    for (std::string &entry : extra)
+        env.push_back(&entry[0]);
+    for (char **entry = environ; *entry; entry++)
+        env.push_back(*entry);
+    env.push_back(nullptr);
+    char *argv[] = {const_cast<char *>(path), const_cast<char *>(word), nullptr};
+    return posix_spawn(pid, path, nullptr, nullptr, argv, env.data()) == 0;
+}
+
+/* Reads the probe's line: the monotonic time in microseconds at which "Ready" was drawn. */
+double ReadyAt(int fd)
+{
+    char line[32] = {};
+    ssize_t length = read(fd, line, sizeof line - 1);
+    return length > 0 ? strtoll(line, nullptr, 10) / 1e3 : -1;
+}
+
+struct Start {
+    double map = -1;   /* ms from exec to the map of a top-level window the process owns */
+    double ready = -1; /* ms from exec to "Ready" in the status line, with the probe only */
+};
+
+/* Starts `path` once and times it; a field stays -1 when its moment did not come in 10 s. */
+Start TimeStart(Display *display, const char *path, const char *word = nullptr,
+                const char *probe = nullptr)
+{
+    Start result;
     while (XPending(display)) {
         XEvent stale;
         XNextEvent(display, &stale);
     }
-    char *argv[] = {const_cast<char *>(path), const_cast<char *>(word), nullptr};
+    int ready_pipe[2] = {-1, -1};
+    if (probe && pipe2(ready_pipe, O_CLOEXEC) != 0)
+        return result;
+    /* Only the write end is handed to the program. */
+    if (probe)
+        fcntl(ready_pipe[1], F_SETFD, 0);
     pid_t pid = 0;
     double start = NowMs();
-    if (posix_spawn(&pid, path, nullptr, nullptr, argv, environ) != 0)
-        return -1;
-    double mapped = -1;
-    while (mapped < 0 && NowMs() - start < 10000) {
+    bool spawned = Spawn(&pid, path, word, probe, ready_pipe[1]);
+    if (probe)
+        close(ready_pipe[1]);
+    bool waiting_ready = probe != nullptr;
+    while (spawned && (result.map < 0 || waiting_ready) && NowMs() - start < 10000) {
         if (!XPending(display)) {
-            pollfd fd = {ConnectionNumber(display), POLLIN, 0};
-            poll(&fd, 1, 100);
+            pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {ready_pipe[0], POLLIN, 0}};
+            poll(fds, waiting_ready ? 2 : 1, 100);
+            if (waiting_ready && fds[1].revents) {
+                double ready = ReadyAt(ready_pipe[0]);
+                result.ready = ready < 0 ? -1 : ready - start;
+                waiting_ready = false;
+            }
             if (!XPending(display))
                 continue;
         }
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type == MapNotify && WindowPid(display, event.xmap.window) == pid)
-            mapped = NowMs() - start;
+        if (event.type == MapNotify && result.map < 0 &&
+            WindowPid(display, event.xmap.window) == pid)
+            result.map = NowMs() - start;
     }
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    return mapped;
+    if (probe)
+        close(ready_pipe[0]);
+    if (spawned) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    return result;
 }
 
 double Median(std::vector<double> values)
@@ -92,19 +149,36 @@ double Median(std::vector<double> values)
 
 void Row(const char *name, const std::vector<double> &times)
 {
-    printf("%-14s %10.1f %10.1f %10.1f\n", name, Median(times),
+    printf("%-24s %10.1f %10.1f %10.1f\n", name, Median(times),
            *std::min_element(times.begin(), times.end()),
            *std::max_element(times.begin(), times.end()));
+}
+
+/* Prints one ratio of medians against its goal; true when it is met. */
+bool Ratio(const char *peer, const std::vector<double> &program, const std::vector<double> &times,
+           double goal)
+{
+    double ratio = Median(program) / Median(times);
+    printf("ratio to %-14s %.2f (goal <= %.1f): %s\n", peer, ratio, goal,
+           ratio <= goal ? "met" : "MISSED");
+    return ratio <= goal;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: %s program peer\n", argv[0]);
+    if (argc != 4) {
+        fprintf(stderr, "usage: %s program peer ready-probe-module\n", argv[0]);
         return 2;
     }
+    /* GTK looks for a module given without a full path in its own directories. */
+    char probe[PATH_MAX];
+    if (!realpath(argv[3], probe)) {
+        perror(argv[3]);
+        return 2;
+    }
+    const char *program = argv[1], *peer = argv[2];
     Display *display = XOpenDisplay(nullptr);
     if (!display) {
         fprintf(stderr, "startup: no X display\n");
@@ -115,32 +189,39 @@ int main(int argc, char **argv)
     XSync(display, False);
 
     /* One unmeasured start of each warms the file cache. */
-    TimeToMap(display, argv[1]);
-    TimeToMap(display, argv[2]);
-    TimeToMap(display, argv[2], "label");
-    std::vector<double> program, peer, label;
+    TimeStart(display, program);
+    TimeStart(display, peer);
+    TimeStart(display, peer, "label");
+    TimeStart(display, program, nullptr, probe);
+    std::vector<double> ours, bare, label, probed_map, ready;
     for (int i = 0; i < kRuns; i++) {
-        double a = TimeToMap(display, argv[1]);
-        double b = TimeToMap(display, argv[2]);
-        double c = TimeToMap(display, argv[2], "label");
-        if (a < 0 || b < 0 || c < 0) {
-            fprintf(stderr, "startup: a window was not mapped within 10 s\n");
+        Start a = TimeStart(display, program);
+        Start b = TimeStart(display, peer);
+        Start c = TimeStart(display, peer, "label");
+        Start d = TimeStart(display, program, nullptr, probe);
+        if (a.map < 0 || b.map < 0 || c.map < 0 || d.map < 0 || d.ready < 0) {
+            fprintf(stderr, "startup: a window was not mapped or did not read \"Ready\" "
+                            "within 10 s\n");
             return 2;
         }
-        program.push_back(a);
-        peer.push_back(b);
-        label.push_back(c);
+        ours.push_back(a.map);
+        bare.push_back(b.map);
+        label.push_back(c.map);
+        probed_map.push_back(d.map);
+        ready.push_back(d.ready);
     }
     XCloseDisplay(display);
 
-    double ratio = Median(program) / Median(peer);
     printf("Start-up: exec to main window mapped, %d interleaved runs each (ms)\n", kRuns);
-    printf("%-14s %10s %10s %10s\n", "program", "median", "min", "max");
-    Row("brelvo", program);
-    Row("bare GTK 2", peer);
+    printf("%-24s %10s %10s %10s\n", "program", "median", "min", "max");
+    Row("brelvo", ours);
+    Row("bare GTK 2", bare);
     Row("GTK 2 label", label);
-    printf("ratio to bare GTK 2   %.2f (goal <= %.1f): %s\n", ratio, kGoal,
-           ratio <= kGoal ? "met" : "MISSED");
-    printf("ratio to GTK 2 label  %.2f (no goal)\n", Median(program) / Median(label));
-    return ratio <= kGoal ? 0 : 1;
+    printf("With the probe module loaded, exec to map and to the status line reading "
+           "\"Ready\":\n");
+    Row("brelvo + probe, map", probed_map);
+    Row("brelvo + probe, Ready", ready);
+    bool met = Ratio("bare GTK 2", ours, bare, kGoalBare);
+    met = Ratio("GTK 2 label", ours, label, kGoalLabel) && met;
+    return met ? 0 : 1;
 }
