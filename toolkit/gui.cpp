@@ -113,9 +113,10 @@ void GUISetAccessibleName(GtkWidget *widget, const char *name)
         atk_object_set_name(accessible, name);
 }
 
-static void GUINameByText(GtkWidget *widget, const char *text)
+/* Gail names a button after the label inside it and follows the label when it is changed
+ * later, so a fixed name is not set here; the mark keeps a tip from taking the name's place. */
+static void GUINameByText(GtkWidget *widget)
 {
-    GUISetAccessibleName(widget, text);
     g_object_set_data(G_OBJECT(widget), kNamedByText, GINT_TO_POINTER(1));
 }
 
@@ -165,7 +166,7 @@ static GtkWidget *GUIButtonFill(GtkWidget *button, GUIXpm xpm, const char *text,
                               orientation == 1 ? GTK_JUSTIFY_LEFT : GTK_JUSTIFY_CENTER);
         gtk_box_pack_start(GTK_BOX(box), label, TRUE, FALSE, 0);
         gtk_widget_show(label);
-        GUINameByText(button, text);
+        GUINameByText(button);
     } else if (image && width > 0 && height > 0) {
         gtk_widget_set_size_request(button, width + 2, height + 2);
     }

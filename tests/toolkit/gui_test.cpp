@@ -357,6 +357,12 @@ TEST_F(GUITest, ControlsAreNamedByTheirTextOrElseTheirTip)
         Drop(c.button);
     }
 
+    GtkWidget *label = nullptr;
+    GtkWidget *relabelled = GUIButtonNew(nullptr, "OK", &label, 0);
+    gtk_label_set_text(GTK_LABEL(label), "Select");
+    EXPECT_STREQ(AccessibleName(relabelled), "Select") << "a relabelled button";
+    Drop(relabelled);
+
     GtkWidget *entry = nullptr, *browse = nullptr;
     GtkWidget *bar = GUIPromptBarNew(play_xpm, "Sound File:", nullptr, &entry, &browse);
     EXPECT_STREQ(AccessibleName(entry), "Sound File");
