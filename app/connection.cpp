@@ -85,6 +85,7 @@ void MainWindowFillModes(MainWindow *w)
     GtkCList *list = GTK_CLIST(w->mode_list);
     gtk_clist_freeze(list);
     gtk_clist_clear(list);
+    int selected = -1;
     for (int i = 0; i < count; i++) {
         const AudioModeInfo *mode = modes[i];
         if (!mode)
@@ -96,9 +97,13 @@ void MainWindowFillModes(MainWindow *w)
             w->sample_size = mode->sample_size;
             w->channels = mode->channels;
             gtk_clist_select_row(list, row, 0);
+            selected = row;
         }
     }
     gtk_clist_thaw(list);
+    /* Scrolling waits for the thaw: a frozen list does not know its new height yet. */
+    if (selected >= 0)
+        MainWindowShowModeRow(list, selected);
     SoundClientFreeModes(modes, count);
 }
 

@@ -43,6 +43,20 @@ static void MainWindowConnectCrossing(MainWindow *w, GtkWidget *widget)
     g_signal_connect(widget, "leave_notify_event", G_CALLBACK(MainWindowCrossingAfterWidget), w);
 }
 
+/* One wheel notch moves a scale by one step. GTK 2 derives a scale's wheel step from the page
+ * size, which is 0 here, so the wheel would do nothing. */
+static gboolean MainWindowScaleScroll(GtkWidget *scale, GdkEventScroll *event, gpointer)
+{
+    GtkAdjustment *adjustment = gtk_range_get_adjustment(GTK_RANGE(scale));
+    double step = gtk_adjustment_get_step_increment(adjustment);
+    if (event->direction == GDK_SCROLL_UP || event->direction == GDK_SCROLL_LEFT)
+        step = -step;
+    double upper = gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment);
+    double value = gtk_adjustment_get_value(adjustment) + step;
+    gtk_adjustment_set_value(adjustment, CLAMP(value, gtk_adjustment_get_lower(adjustment), upper));
+    return TRUE;
+}
+
 static void MainWindowBuildToplevel(MainWindow *w)
 {
     w->toplevel = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -98,13 +112,16 @@ static void MainWindowBuildModes(MainWindow *w, GtkWidget *content)
         gtk_clist_set_column_justification(list, column,
                                            column == 0 ? GTK_JUSTIFY_LEFT : GTK_JUSTIFY_RIGHT);
     }
+    GUISetAccessibleName(w->mode_list, "Audio Modes");
     g_signal_connect(w->mode_list, "select_row", G_CALLBACK(MainWindowModeSelected), w);
     gtk_container_add(GTK_CONTAINER(scrolled), w->mode_list);
     gtk_widget_show(w->mode_list);
 }
 
-static GtkWidget *MainWindowPlayButton(MainWindow *w, GtkWidget *box, GtkWidget *button)
+static GtkWidget *MainWindowPlayButton(MainWindow *w, GtkWidget *box, GtkWidget *button,
+                                       const char *name)
 {
+    GUISetAccessibleName(button, name);
     gtk_widget_set_size_request(button, 60, 20);
     MainWindowPack(box, button, FALSE, FALSE, 0);
     MainWindowConnectCrossing(w, button);
@@ -126,9 +143,9 @@ static void MainWindowBuildFileColumn(MainWindow *w, GtkWidget *column, int argc
     MainWindowPack(column, buttons, FALSE, FALSE, 0);
     GtkWidget *box = gtk_hbox_new(FALSE, 0);
     MainWindowPack(buttons, box, FALSE, FALSE, 0);
-    w->play_button = MainWindowPlayButton(w, box, GUIButtonPixmap(play_xpm));
-    w->stop_button = MainWindowPlayButton(w, box, GUIButtonPixmap(stop_xpm));
-    w->repeat_toggle = MainWindowPlayButton(w, box, GUIToggleButtonPixmap(repeat_xpm));
+    w->play_button = MainWindowPlayButton(w, box, GUIButtonPixmap(play_xpm), "Play");
+    w->stop_button = MainWindowPlayButton(w, box, GUIButtonPixmap(stop_xpm), "Stop");
+    w->repeat_toggle = MainWindowPlayButton(w, box, GUIToggleButtonPixmap(repeat_xpm), "Repeat");
     g_signal_connect(w->play_button, "clicked", G_CALLBACK(MainWindowPlay), w);
     g_signal_connect(w->stop_button, "clicked", G_CALLBACK(MainWindowStop), w);
 
@@ -137,25 +154,67 @@ static void MainWindowBuildFileColumn(MainWindow *w, GtkWidget *column, int argc
     MainWindowPack(rate_row, GUIPixmapNew(sample_rate_xpm), FALSE, FALSE, 0);
     GtkObject *rate = gtk_adjustment_new(0, 0, 100000, 1000, 5000, 0);
     w->rate_scale = gtk_hscale_new(GTK_ADJUSTMENT(rate));
+    GUISetAccessibleName(w->rate_scale, "Sample rate deviance");
     gtk_scale_set_draw_value(GTK_SCALE(w->rate_scale), FALSE);
     g_signal_connect(rate, "value_changed", G_CALLBACK(MainWindowRateChanged), w);
     MainWindowPack(rate_row, w->rate_scale, TRUE, TRUE, 0);
     MainWindowConnectCrossing(w, w->rate_scale);
+    g_signal_connect(w->rate_scale, "scroll_event", G_CALLBACK(MainWindowScaleScroll), nullptr);
 }
 
-/* A volume column: its icon over a scale that starts at the top, which is full volume. */
+static const char *const main_window_warped = "main-window-warped";
+
+/* GTK 2 pages toward a first-button press in the trough and moves the slider to the pointer
+ * only for the middle button. A volume scale takes the value under the pointer, so such a
+ * press, and its release, are handed on as the middle button's; a press on the slider stays a
+ * plain drag. */
+static gboolean MainWindowVolumePress(GtkWidget *scale, GdkEventButton *event, gpointer)
+{
+    int start = 0, end = 0;
+    gtk_range_get_slider_range(GTK_RANGE(scale), &start, &end);
+    int y = static_cast<int>(event->y);
+    if (event->type != GDK_BUTTON_PRESS || event->button != 1 || (y >= start && y < end))
+        return FALSE;
+    event->button = 2;
+    g_object_set_data(G_OBJECT(scale), main_window_warped, GINT_TO_POINTER(1));
+    return FALSE;
+}
+
+static gboolean MainWindowVolumeRelease(GtkWidget *scale, GdkEventButton *event, gpointer)
+{
+    if (event->button == 1 && g_object_get_data(G_OBJECT(scale), main_window_warped)) {
+        event->button = 2;
+        g_object_set_data(G_OBJECT(scale), main_window_warped, nullptr);
+    }
+    return FALSE;
+}
+
+/* The volume scales' slider is half the usual length, so that it travels along most of their
+ * short trough and leaves trough to click in. */
+static constexpr const char *main_window_volume_style =
+    "style \"main-window-volume\" { GtkScale::slider-length = 16 }\n"
+    "widget \"*.main-window-volume\" style \"main-window-volume\"\n";
+
+/* A volume column: its icon over a scale that starts at the top, which is full volume. The
+ * scale takes the column's whole height, and at least enough to drag its slider along. */
 static GtkWidget *MainWindowBuildVolume(MainWindow *w, GtkWidget *row, GUIXpm icon,
-                                        GCallback changed)
+                                        const char *name, GCallback changed)
 {
     GtkWidget *column = gtk_vbox_new(FALSE, 2);
     MainWindowPack(row, column, FALSE, FALSE, 0);
     MainWindowPack(column, GUIPixmapNew(icon), FALSE, FALSE, 0);
     GtkObject *volume = gtk_adjustment_new(0, 0, 1, 0.1, 0.25, 0);
     GtkWidget *scale = gtk_vscale_new(GTK_ADJUSTMENT(volume));
+    GUISetAccessibleName(scale, name);
     g_signal_connect(volume, "value_changed", changed, w);
     gtk_scale_set_draw_value(GTK_SCALE(scale), FALSE);
-    MainWindowPack(column, scale, FALSE, FALSE, 0);
+    gtk_widget_set_name(scale, "main-window-volume");
+    gtk_widget_set_size_request(scale, -1, 60);
+    MainWindowPack(column, scale, TRUE, TRUE, 0);
     MainWindowConnectCrossing(w, scale);
+    g_signal_connect(scale, "scroll_event", G_CALLBACK(MainWindowScaleScroll), nullptr);
+    g_signal_connect(scale, "button_press_event", G_CALLBACK(MainWindowVolumePress), nullptr);
+    g_signal_connect(scale, "button_release_event", G_CALLBACK(MainWindowVolumeRelease), nullptr);
     return scale;
 }
 
@@ -167,10 +226,10 @@ static void MainWindowBuildControls(MainWindow *w, GtkWidget *content, int argc,
     MainWindowPack(row, column, TRUE, TRUE, 0);
     MainWindowBuildFileColumn(w, column, argc, argv);
     MainWindowPack(row, gtk_vseparator_new(), FALSE, FALSE, 0);
-    w->left_scale =
-        MainWindowBuildVolume(w, row, volume_left_xpm, G_CALLBACK(MainWindowVolumeChangedLeft));
-    w->right_scale =
-        MainWindowBuildVolume(w, row, volume_right_xpm, G_CALLBACK(MainWindowVolumeChangedRight));
+    w->left_scale = MainWindowBuildVolume(w, row, volume_left_xpm, "Left volume",
+                                          G_CALLBACK(MainWindowVolumeChangedLeft));
+    w->right_scale = MainWindowBuildVolume(w, row, volume_right_xpm, "Right volume",
+                                           G_CALLBACK(MainWindowVolumeChangedRight));
 }
 
 static void MainWindowBuildStatus(MainWindow *w)
@@ -189,9 +248,17 @@ static void MainWindowBuildStatus(MainWindow *w)
     GtkWidget *box = gtk_hbox_new(FALSE, 0);
     gtk_container_add(GTK_CONTAINER(inner), box);
     gtk_widget_show(box);
+    /* A text longer than the line ends in an ellipsis, and the tooltip shows all of it; the
+     * label fills the line so that it has the width to show. */
     w->status_label = gtk_label_new("");
     gtk_label_set_justify(GTK_LABEL(w->status_label), GTK_JUSTIFY_LEFT);
-    MainWindowPack(box, w->status_label, FALSE, FALSE, 2);
+    gtk_label_set_ellipsize(GTK_LABEL(w->status_label), PANGO_ELLIPSIZE_END);
+    gtk_misc_set_alignment(GTK_MISC(w->status_label), 0.0, 0.5);
+    /* Assistive technology reads the whole text as the label's name. Without a description of
+     * its own GAIL would describe the label by a copy of its tooltip, and leak that copy on
+     * every query. */
+    atk_object_set_description(gtk_widget_get_accessible(w->status_label), "");
+    MainWindowPack(box, w->status_label, TRUE, TRUE, 2);
 }
 
 MainWindow *MainWindowNew(int argc, char **argv)
@@ -201,6 +268,7 @@ MainWindow *MainWindowNew(int argc, char **argv)
         return nullptr;
     w->poll_timer = -1;
 
+    gtk_rc_parse_string(main_window_volume_style);
     MainWindowBuildToplevel(w);
     w->main_vbox = gtk_vbox_new(FALSE, 5);
     gtk_container_set_border_width(GTK_CONTAINER(w->main_vbox), 0);
@@ -249,8 +317,10 @@ void MainWindowDestroy(MainWindow *w)
 
 void MainWindowSetStatus(MainWindow *w, const char *text, int pump)
 {
-    if (w && w->status_label)
+    if (w && w->status_label) {
         gtk_label_set_text(GTK_LABEL(w->status_label), text ? text : "");
+        gtk_widget_set_tooltip_text(w->status_label, text && *text ? text : nullptr);
+    }
     if (pump)
         while (gtk_events_pending())
             gtk_main_iteration();
@@ -305,6 +375,11 @@ gboolean MainWindowCrossing(GtkWidget *widget, GdkEventCrossing *event, gpointer
 {
     MainWindow *w = static_cast<MainWindow *>(data);
     if (!widget || !event || !w || !gtk_widget_get_sensitive(widget))
+        return FALSE;
+    /* Only the pointer's own moves give hints. GTK also sends crossings of its own, for
+     * example an enter when a control under the resting pointer becomes usable again; such an
+     * enter would put a hint over the message that made it usable. */
+    if (event->mode != GDK_CROSSING_NORMAL || event->send_event)
         return FALSE;
     if (event->type == GDK_LEAVE_NOTIFY) {
         MainWindowSetStatus(w, "", 1);

@@ -59,6 +59,8 @@ gboolean MainWindowPoll(gpointer data);
 /* "select_row" of the mode list: takes the row's format and asks the server for the mode. */
 void MainWindowModeSelected(GtkCList *list, gint row, gint column, GdkEventButton *event,
                             gpointer data);
+/* Scrolls a row that is not wholly visible to the middle of the mode list. */
+void MainWindowShowModeRow(GtkCList *list, int row);
 /* "clicked" of Play and "activate" of the file entry. */
 void MainWindowPlay(GtkWidget *widget, gpointer data);
 void MainWindowStop(GtkWidget *widget, gpointer data);

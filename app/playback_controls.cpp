@@ -54,7 +54,12 @@ void MainWindowModeSelected(GtkCList *list, gint row, gint column, GdkEventButto
     if (name && w->connection && list->freeze_count == 0)
         MainWindowChangeMode(w, name);
     g_free(name);
-    if (gtk_clist_row_is_visible(list, row) != GTK_VISIBILITY_FULL)
+    MainWindowShowModeRow(list, row);
+}
+
+void MainWindowShowModeRow(GtkCList *list, int row)
+{
+    if (list && gtk_clist_row_is_visible(list, row) != GTK_VISIBILITY_FULL)
         gtk_clist_moveto(list, row, -1, 0.5, 0.0);
 }
 

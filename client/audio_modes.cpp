@@ -64,16 +64,17 @@ int SoundClientSetMode(SoundConnection *connection, const char *name)
     if (!connection || !name || !*name)
         return -1;
     const AudioModePreset *preset = SoundClientFindPreset(name);
-    if (!preset)
+    if (!preset || !SoundClientEnter(connection))
         return -1;
     connection->sample_rate = preset->sample_rate;
     connection->sample_size = preset->sample_size;
     connection->channels = preset->channels;
     SoundClientCloseDevices(connection);
-    if (SoundClientOpenDevices(connection) < 0)
-        return -1;
-    SoundClientQueueModeEvent(connection, preset);
-    return 0;
+    int result = SoundClientOpenDevices(connection);
+    if (result == 0)
+        SoundClientQueueModeEvent(connection, preset);
+    SoundClientLeave(connection);
+    return result;
 }
 
 int SoundClientGetOutputStatus(SoundConnection *connection, SoundOutputStatus *status)

@@ -79,37 +79,61 @@ static void SoundClientQueueValues(SoundConnection *connection, uint32_t flags, 
     SoundClientQueueEvent(connection, SoundEventValues, &report);
 }
 
-int SoundClientPlay(SoundConnection *connection, const char *path, const SoundPlayValues *values)
+/* Makes and starts the object; none when it does not start. A start can run a nested main
+ * loop (a message box), so the object is not in the playing list yet: nothing met in that
+ * loop can see or free it. */
+static PlayingSound *SoundObjectNew(SoundConnection *connection, int kind, const char *path,
+                                    const SoundPlayValues *values)
 {
-    if (!connection || !path || !values || !*path)
-        return 0;
-    /* A path that does not fit the object's record would name another file. */
-    if (strlen(path) >= sizeof(PlayingSound::path))
-        return 0;
-    int kind = SoundClientClassify(path);
-    if (kind < 0)
-        return 0;
-    int slot = SoundClientFreeSlot(connection);
-    if (slot < 0)
-        return 0;
     PlayingSound *object = g_try_new0(PlayingSound, 1);
     if (!object)
-        return 0;
-    connection->playing[slot] = object;
+        return nullptr;
     SoundObjectFill(object, kind, path, values);
     if (object->gains[0] > 0.0 || object->gains[1] > 0.0) {
         SoundObjectStart(connection, object);
         if (!SoundObjectStarted(connection, object)) {
             SoundObjectHalt(connection, object);
             g_free(object);
-            connection->playing[slot] = nullptr;
-            return 0;
+            return nullptr;
         }
     }
+    return object;
+}
+
+static int SoundClientPlayObject(SoundConnection *connection, const char *path,
+                                 const SoundPlayValues *values)
+{
+    /* A path that does not fit the object's record would name another file. */
+    if (strlen(path) >= sizeof(PlayingSound::path))
+        return 0;
+    int kind = SoundClientClassify(path);
+    if (kind < 0)
+        return 0;
+    PlayingSound *object = SoundObjectNew(connection, kind, path, values);
+    if (!object)
+        return 0;
+    int slot = SoundClientFreeSlot(connection);
+    if (slot < 0) {
+        SoundObjectHalt(connection, object);
+        g_free(object);
+        return 0;
+    }
+    connection->playing[slot] = object;
     int32_t position = (values->flags & SoundValuePosition) ? values->position : 0;
     SoundClientQueueValues(connection, 0xFE, slot + 1, position, object, object->gains[0],
                            object->gains[1], object->sample_rate);
     return slot + 1;
+}
+
+int SoundClientPlay(SoundConnection *connection, const char *path, const SoundPlayValues *values)
+{
+    if (!path || !values || !*path || !SoundClientEnter(connection))
+        return 0;
+    int id = SoundClientPlayObject(connection, path, values);
+    if (connection->close_pending)
+        id = 0;
+    SoundClientLeave(connection);
+    return id;
 }
 
 static void SoundObjectStartWave(SoundConnection *connection, PlayingSound *object)
@@ -201,18 +225,17 @@ static bool SoundObjectChangeVolume(SoundConnection *connection, int id, Playing
     object->gains[1] = right;
     SoundObjectRestart(connection, object);
     if (!object->output) {
-        SoundClientStop(connection, id);
+        SoundClientStopObject(connection, id);
         return false;
     }
     return true;
 }
 
-void SoundClientSetValues(SoundConnection *connection, int id, const SoundPlayValues *values)
+static void SoundClientChangeValues(SoundConnection *connection, int id,
+                                    const SoundPlayValues *values)
 {
     PlayingSound *object = SoundClientObject(connection, id);
-    if (!object || !values)
-        return;
-    if (!(values->flags & SoundValueVolume) || object->kind != SoundFormatDsp)
+    if (!object || !(values->flags & SoundValueVolume) || object->kind != SoundFormatDsp)
         return;
     double left = SoundClientLimitVolume(values->volume_left);
     double right = SoundClientLimitVolume(values->volume_right);
@@ -225,16 +248,33 @@ void SoundClientSetValues(SoundConnection *connection, int id, const SoundPlayVa
                            values->volume_left, values->volume_right, rate);
 }
 
-void SoundClientStop(SoundConnection *connection, int id)
+void SoundClientSetValues(SoundConnection *connection, int id, const SoundPlayValues *values)
+{
+    if (!values || !SoundClientEnter(connection))
+        return;
+    SoundClientChangeValues(connection, id, values);
+    SoundClientLeave(connection);
+}
+
+/* The slot is emptied before the halt, which may show a message box. */
+void SoundClientStopObject(SoundConnection *connection, int id)
 {
     PlayingSound *object = SoundClientObject(connection, id);
     if (!object)
         return;
+    connection->playing[id - 1] = nullptr;
     SoundObjectHalt(connection, object);
     g_free(object);
-    connection->playing[id - 1] = nullptr;
     int32_t stopped = id;
     SoundClientQueueEvent(connection, SoundEventObjectStopped, &stopped);
+}
+
+void SoundClientStop(SoundConnection *connection, int id)
+{
+    if (!SoundClientEnter(connection))
+        return;
+    SoundClientStopObject(connection, id);
+    SoundClientLeave(connection);
 }
 
 /* True when the object has ended one play: a WAV object whose buffers stopped, or a MIDI
@@ -258,20 +298,41 @@ static bool SoundObjectFinished(const PlayingSound *object)
     return object->played >= object->repeats;
 }
 
+/* The sound server of the output device or of the music player went away. */
+static bool SoundClientOutputLost(SoundConnection *connection)
+{
+    return !SoundDeviceIsConnected(connection->device) || MusicPlayerOutputLost(connection->music);
+}
+
+/* Counts the play that ended and repeats or stops the object. A MIDI object whose restart
+ * does not play (its file became unloadable, say) is stopped rather than tried again. */
+static void SoundClientObjectEnded(SoundConnection *connection, int slot, PlayingSound *object)
+{
+    object->played++;
+    if (SoundObjectFinished(object)) {
+        SoundClientStopObject(connection, slot + 1);
+        return;
+    }
+    SoundObjectRestart(connection, object);
+    if (object->kind == SoundFormatMidi && !SoundObjectStarted(connection, object))
+        SoundClientStopObject(connection, slot + 1);
+}
+
 int SoundClientPoll(SoundConnection *connection)
 {
-    if (!connection)
+    if (!connection || connection->lost)
         return 0;
+    if (SoundClientOutputLost(connection)) {
+        connection->lost = 1;
+        SoundClientQueueEvent(connection, SoundEventDisconnect, nullptr);
+        return 0;
+    }
     int handled = 0;
     for (int slot = 0; slot < connection->playing_count; slot++) {
         PlayingSound *object = connection->playing[slot];
         if (!object || !SoundObjectEnded(connection, object))
             continue;
-        object->played++;
-        if (SoundObjectFinished(object))
-            SoundClientStop(connection, slot + 1);
-        else
-            SoundObjectRestart(connection, object);
+        SoundClientObjectEnded(connection, slot, object);
         handled++;
     }
     return handled;

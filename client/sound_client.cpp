@@ -35,6 +35,7 @@ int SoundClientOpenDevices(SoundConnection *connection)
     }
     connection->device = device;
     connection->music = MusicPlayerCreate(connection->window);
+    connection->lost = 0;
     return 0;
 }
 
@@ -43,7 +44,7 @@ void SoundClientCloseDevices(SoundConnection *connection)
     if (!connection)
         return;
     for (int slot = 0; slot < connection->playing_count; slot++)
-        SoundClientStop(connection, slot + 1);
+        SoundClientStopObject(connection, slot + 1);
     g_free(connection->playing);
     connection->playing = nullptr;
     connection->playing_count = 0;
@@ -84,10 +85,29 @@ static void SoundClientClearEvents(SoundConnection *connection)
     connection->event_count = 0;
 }
 
+bool SoundClientEnter(SoundConnection *connection)
+{
+    if (!connection || connection->busy)
+        return false;
+    connection->busy++;
+    return true;
+}
+
+void SoundClientLeave(SoundConnection *connection)
+{
+    if (--connection->busy == 0 && connection->close_pending)
+        SoundClientClose(connection);
+}
+
 void SoundClientClose(SoundConnection *connection)
 {
     if (!connection)
         return;
+    if (connection->busy) {
+        connection->close_pending = 1;
+        return;
+    }
+    connection->busy++;
     SoundClientCloseDevices(connection);
     MixerLineMapClose(connection->mixer);
     connection->mixer = nullptr;
@@ -111,6 +131,8 @@ static bool SoundClientFillEvent(SoundEvent *event, int type, const void *payloa
     case SoundEventObjectStopped:
         memcpy(&event->object_stopped.id, payload, sizeof event->object_stopped.id);
         break;
+    case SoundEventDisconnect:
+        break;
     default:
         return false;
     }
@@ -120,7 +142,7 @@ static bool SoundClientFillEvent(SoundEvent *event, int type, const void *payloa
 
 void SoundClientQueueEvent(SoundConnection *connection, int type, const void *payload)
 {
-    if (!connection || !payload)
+    if (!connection || (!payload && type != SoundEventDisconnect))
         return;
     SoundEvent scratch = {};
     if (!SoundClientFillEvent(&scratch, type, payload))
@@ -154,14 +176,16 @@ void SoundClientRemoveEvent(SoundConnection *connection, int index)
 
 int SoundClientNextEvent(SoundConnection *connection, SoundEvent *event)
 {
-    if (!connection || !event)
+    if (!event || !SoundClientEnter(connection))
         return 0;
     SoundClientPoll(connection);
-    if (connection->event_count == 0)
-        return 0;
-    *event = *connection->events[0];
-    SoundClientRemoveEvent(connection, 0);
-    return 1;
+    int delivered = connection->event_count > 0;
+    if (delivered) {
+        *event = *connection->events[0];
+        SoundClientRemoveEvent(connection, 0);
+    }
+    SoundClientLeave(connection);
+    return delivered;
 }
 
 int SoundClientNameDiffers(const char *a, const char *b)

@@ -2,7 +2,9 @@
 
 /* The sound server client: the one interface the application calls. The server side runs in
  * this process; nothing here touches a network. Every operation accepts null arguments and
- * then returns its failure value (0, -1 or null) without changing anything. */
+ * then returns its failure value (0, -1 or null) without changing anything. An operation
+ * called from a nested main loop (a message box) while another one runs does nothing and
+ * returns its failure value; a close asked for then is done when the running one ends. */
 
 #include <gdk/gdk.h>
 

@@ -9,11 +9,13 @@
 #include "client/music/music_player.h"
 #include "client/output/sound_device.h"
 
+#include <limits.h>
+
 /* One started sound object, owned by its slot of the playing list. */
 typedef struct PlayingSound {
     SoundBufferSet *output; /* WAV objects only, while they have buffers */
     int32_t kind;           /* a SoundFormat */
-    char path[1024];
+    char path[PATH_MAX];
     int32_t length; /* bytes of sample data of the last start (WAV) */
     int32_t played;
     int32_t repeats; /* negative: until stopped */
@@ -34,7 +36,17 @@ struct SoundConnection {
     int playing_count;
     SoundEvent **events; /* oldest first */
     int event_count;
+    int busy;          /* raised while an operation runs; see SoundClientEnter */
+    int close_pending; /* closed while busy: the outermost operation closes it */
+    int lost;          /* the sound server went away; the disconnect event is queued */
 };
+
+/* Every operation that can run a nested main loop (through a message box) holds the
+ * connection busy. An operation re-entered from such a loop finds it busy: Enter gives false
+ * and the operation does nothing. A close asked for meanwhile is carried out by the Leave
+ * of the outermost operation, after which the connection is gone. */
+bool SoundClientEnter(SoundConnection *connection);
+void SoundClientLeave(SoundConnection *connection);
 
 /* Creates the output device for the connection's format and the music player. The output
  * device failing shows the DirectSound error box and gives -1. */
@@ -43,12 +55,16 @@ int SoundClientOpenDevices(SoundConnection *connection);
 void SoundClientCloseDevices(SoundConnection *connection);
 
 /* Queues a copy of `payload` as an event of `type` (1, 6, 8 or 9; for 9 the payload is the
- * object id). */
+ * object id; 3 has no payload). */
 void SoundClientQueueEvent(SoundConnection *connection, int type, const void *payload);
 void SoundClientRemoveEvent(SoundConnection *connection, int index);
 
-/* Notices objects that ended and repeats or stops them; gives the number restarted or
- * stopped. */
+/* Stops and destroys the object `id` and queues its stop event (SoundClientStop without the
+ * busy check, for the client's own operations). */
+void SoundClientStopObject(SoundConnection *connection, int id);
+
+/* Notices a lost sound server (once; it queues SoundEventDisconnect), then objects that ended
+ * * and repeats or stops them; gives the number restarted or stopped. */
 int SoundClientPoll(SoundConnection *connection);
 
 /* 0 when the texts are equal ignoring ASCII letter case, 1 otherwise or when one is none. */

@@ -24,6 +24,12 @@ guint16 MidiFileRead16(const guint8 *p)
     return guint16((p[0] << 8) | p[1]);
 }
 
+void MidiFilePut16(guint8 *p, guint16 value)
+{
+    p[0] = guint8(value >> 8);
+    p[1] = guint8(value);
+}
+
 bool MidiCursorSkip(MidiCursor &cursor, gsize count)
 {
     if (count > cursor.size - cursor.pos)
@@ -64,81 +70,168 @@ gsize MidiFileChannelDataBytes(guint8 status)
     return (kind == 0xc0 || kind == 0xd0) ? 1 : 2;
 }
 
+/* The length the synthesiser insists on for a meta event type, or -1 when any will do. */
+int MidiFileMetaLength(guint8 type)
+{
+    switch (type) {
+    case 0x2f: /* end of track */
+        return 0;
+    case 0x51: /* tempo */
+        return 3;
+    case 0x54: /* SMPTE offset */
+        return 5;
+    case 0x58: /* time signature */
+        return 4;
+    case 0x59: /* key signature */
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+MidiFileVerdict MidiFileMetaEvent(MidiCursor &cursor)
+{
+    guint8 type;
+    guint32 length;
+    if (!MidiCursorByte(cursor, &type) || !MidiCursorVarLen(cursor, &length) ||
+        !MidiCursorSkip(cursor, length))
+        return MidiFileNotStandard;
+    int wanted = MidiFileMetaLength(type);
+    return wanted >= 0 && guint32(wanted) != length ? MidiFileUnplayable : MidiFilePlayable;
+}
+
 /* Checks one event; `running` holds the running status (0 when there is none). */
-bool MidiFileEventIsValid(MidiCursor &cursor, guint8 *running)
+MidiFileVerdict MidiFileEvent(MidiCursor &cursor, guint8 *running)
 {
     guint32 delta, length;
     guint8 status;
     if (!MidiCursorVarLen(cursor, &delta) || !MidiCursorByte(cursor, &status))
-        return false;
-    if (status == 0xff) {
-        guint8 type;
-        return MidiCursorByte(cursor, &type) && MidiCursorVarLen(cursor, &length) &&
-               MidiCursorSkip(cursor, length);
-    }
+        return MidiFileNotStandard;
+    if (status == 0xff)
+        return MidiFileMetaEvent(cursor);
     if (status == 0xf0 || status == 0xf7) {
         *running = 0;
-        return MidiCursorVarLen(cursor, &length) && MidiCursorSkip(cursor, length);
+        return MidiCursorVarLen(cursor, &length) && MidiCursorSkip(cursor, length)
+                   ? MidiFilePlayable
+                   : MidiFileNotStandard;
     }
     if (status >= 0xf0)
-        return false;
+        return MidiFileNotStandard;
     gsize data_bytes;
     if (status & 0x80) {
         *running = status;
         data_bytes = MidiFileChannelDataBytes(status);
     } else {
         if (!*running)
-            return false;
+            return MidiFileNotStandard;
         data_bytes = MidiFileChannelDataBytes(*running) - 1;
     }
-    return MidiCursorSkip(cursor, data_bytes);
+    return MidiCursorSkip(cursor, data_bytes) ? MidiFilePlayable : MidiFileNotStandard;
 }
 
-bool MidiFileTrackIsValid(const guint8 *data, gsize size)
+/* The worst verdict of the track's events. */
+MidiFileVerdict MidiFileTrack(const guint8 *data, gsize size)
 {
     MidiCursor cursor = {data, size, 0};
     guint8 running = 0;
+    MidiFileVerdict verdict = MidiFilePlayable;
     while (cursor.pos < cursor.size) {
-        if (!MidiFileEventIsValid(cursor, &running))
-            return false;
+        MidiFileVerdict event = MidiFileEvent(cursor, &running);
+        if (event == MidiFileNotStandard)
+            return event;
+        if (event == MidiFileUnplayable)
+            verdict = event;
     }
-    return true;
+    return verdict;
 }
 
-bool MidiFileHeaderIsValid(const guint8 *data, gsize size, guint32 *header_length, int *tracks)
+/* The declared track count from a whole, well-formed header; 0 when there is none. */
+int MidiFileHeader(const guint8 *data, gsize size, guint32 *header_length)
 {
     if (size < kChunkHeader + kHeaderData || memcmp(data, "MThd", 4) != 0)
-        return false;
+        return 0;
     *header_length = MidiFileRead32(data + 4);
     if (*header_length < kHeaderData || *header_length > size - kChunkHeader)
-        return false;
+        return 0;
     guint16 format = MidiFileRead16(data + 8);
-    *tracks = MidiFileRead16(data + 10);
     guint16 division = MidiFileRead16(data + 12);
-    return format <= 2 && *tracks > 0 && division != 0;
+    return format <= 2 && division != 0 ? MidiFileRead16(data + 10) : 0;
+}
+
+bool MidiFileChunkIdIsAscii(const guint8 *id)
+{
+    return !((id[0] | id[1] | id[2] | id[3]) & 0x80);
+}
+
+/* One whole track found by the scan: where its chunk starts and how long it is. */
+struct MidiTrackSpan {
+    gsize start;
+    gsize length; /* header included */
+};
+
+/* Collects the whole tracks after the header (at most `declared`); their worst verdict. */
+MidiFileVerdict MidiFileScan(const guint8 *data, gsize size, gsize pos, int declared,
+                             GArray *tracks)
+{
+    MidiFileVerdict verdict = MidiFilePlayable;
+    while (size - pos >= kChunkHeader && int(tracks->len) < declared) {
+        const guint8 *chunk = data + pos;
+        guint32 length = MidiFileRead32(chunk + 4);
+        if (!MidiFileChunkIdIsAscii(chunk) || length > size - pos - kChunkHeader)
+            break;
+        if (memcmp(chunk, "MTrk", 4) == 0) {
+            MidiFileVerdict track = MidiFileTrack(chunk + kChunkHeader, length);
+            if (track == MidiFileNotStandard)
+                return track;
+            if (track == MidiFileUnplayable)
+                verdict = track;
+            MidiTrackSpan span = {pos, kChunkHeader + length};
+            g_array_append_val(tracks, span);
+        }
+        pos += kChunkHeader + length;
+    }
+    return verdict;
+}
+
+guint8 *MidiFileCopy(const guint8 *data, GArray *tracks, gsize *out_size)
+{
+    gsize total = kChunkHeader + kHeaderData;
+    for (guint i = 0; i < tracks->len; i++)
+        total += g_array_index(tracks, MidiTrackSpan, i).length;
+    auto *copy = static_cast<guint8 *>(g_malloc(total));
+    memcpy(copy, "MThd\0\0\0\6", kChunkHeader);
+    memcpy(copy + 8, data + 8, 2);
+    MidiFilePut16(copy + 10, guint16(tracks->len));
+    memcpy(copy + 12, data + 12, 2);
+    gsize pos = kChunkHeader + kHeaderData;
+    for (guint i = 0; i < tracks->len; i++) {
+        const MidiTrackSpan &span = g_array_index(tracks, MidiTrackSpan, i);
+        memcpy(copy + pos, data + span.start, span.length);
+        pos += span.length;
+    }
+    *out_size = total;
+    return copy;
 }
 
 } // namespace
 
-bool MidiFileIsStandard(const guint8 *data, gsize size)
+MidiFileVerdict MidiFileTidy(const guint8 *data, gsize size, guint8 **out, gsize *out_size)
 {
-    guint32 header_length;
-    int tracks;
-    if (!data || !MidiFileHeaderIsValid(data, size, &header_length, &tracks))
-        return false;
-    int found = 0;
-    gsize pos = kChunkHeader + header_length;
-    while (size - pos >= kChunkHeader) {
-        guint32 length = MidiFileRead32(data + pos + 4);
-        if (length > size - pos - kChunkHeader)
-            return false;
-        const guint8 *body = data + pos + kChunkHeader;
-        if (memcmp(data + pos, "MTrk", 4) == 0) {
-            if (!MidiFileTrackIsValid(body, length))
-                return false;
-            found++;
-        }
-        pos += kChunkHeader + length;
-    }
-    return found >= tracks;
+    if (out)
+        *out = nullptr;
+    guint32 header_length = 0;
+    int declared = data ? MidiFileHeader(data, size, &header_length) : 0;
+    if (!out || !out_size || declared == 0)
+        return MidiFileNotStandard;
+    GArray *tracks = g_array_new(FALSE, FALSE, sizeof(MidiTrackSpan));
+    MidiFileVerdict verdict =
+        MidiFileScan(data, size, kChunkHeader + header_length, declared, tracks);
+    if (verdict != MidiFileNotStandard && tracks->len == 0)
+        verdict = MidiFileNotStandard;
+    if (verdict == MidiFilePlayable && ((data[12] & 0x80) || int(tracks->len) > kMidiFileMaxTracks))
+        verdict = MidiFileUnplayable;
+    if (verdict == MidiFilePlayable)
+        *out = MidiFileCopy(data, tracks, out_size);
+    g_array_free(tracks, TRUE);
+    return verdict;
 }

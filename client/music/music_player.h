@@ -23,6 +23,10 @@ void MusicPlayerPlay(MusicPlayer *player);
 /* True while the loaded segment plays. */
 bool DMUtilIsPlaying(MusicPlayer *player);
 
+/* True when the audio output of the playing segment has failed by itself (its sound server
+ * went away, for instance). */
+bool MusicPlayerOutputLost(MusicPlayer *player);
+
 /* Stops the segment at once and silences every sounding note. */
 void MusicPlayerStop(MusicPlayer *player);
 

@@ -48,6 +48,143 @@ static bool SoundSourcePlaying(ALuint source)
     return alGetError() == AL_NO_ERROR && state == AL_PLAYING;
 }
 
+/* ---- Calls that wait on the sound server ---- */
+
+typedef void(ALC_APIENTRY *SoundPauseProc)(ALCdevice *device);
+typedef ALCboolean(ALC_APIENTRY *SoundResetProc)(ALCdevice *device, const ALCint *attributes);
+
+/* How long a caller waits for the worker to finish a call before going on without it. */
+constexpr gint64 SOUND_SERVER_WAIT_US = 250 * 1000;
+
+enum SoundDeviceTaskKind {
+    SoundTaskPause, /* pause, then reset with `attributes` */
+    SoundTaskResume,
+    SoundTaskClose, /* destroy `context`, close the device; the worker's last task */
+};
+
+struct SoundDeviceTask {
+    SoundDeviceTaskKind kind;
+    ALCcontext *context;
+    ALCint attributes[3];
+};
+
+/* The device's calls that wait on the sound server run on this worker's thread in the order
+ * they were made. The record is freed by the last of the device and the thread to let it
+ * go, so a close stuck on the server leaves the device free to go. */
+struct SoundDeviceWorker {
+    ALCdevice *device;
+    SoundPauseProc pause; /* null without ALC_SOFT_pause_device */
+    SoundPauseProc resume;
+    SoundResetProc reset; /* null without ALC_SOFT_HRTF */
+    GAsyncQueue *tasks;
+    GMutex lock;
+    GCond done_cond;
+    guint64 queued; /* the caller's count */
+    guint64 done;   /* under lock */
+    gint refs;
+};
+
+static void SoundWorkerUnref(SoundDeviceWorker *worker)
+{
+    if (!g_atomic_int_dec_and_test(&worker->refs))
+        return;
+    g_async_queue_unref(worker->tasks);
+    g_mutex_clear(&worker->lock);
+    g_cond_clear(&worker->done_cond);
+    g_free(worker);
+}
+
+static void SoundWorkerRun(SoundDeviceWorker *worker, const SoundDeviceTask *task)
+{
+    switch (task->kind) {
+    case SoundTaskPause:
+        if (worker->pause)
+            worker->pause(worker->device);
+        if (worker->reset)
+            worker->reset(worker->device, task->attributes);
+        break;
+    case SoundTaskResume:
+        if (worker->resume)
+            worker->resume(worker->device);
+        break;
+    case SoundTaskClose:
+        if (task->context)
+            alcDestroyContext(task->context);
+        alcCloseDevice(worker->device);
+        break;
+    }
+}
+
+static gpointer SoundWorkerThread(gpointer data)
+{
+    auto *worker = static_cast<SoundDeviceWorker *>(data);
+    bool closed = false;
+    while (!closed) {
+        auto *task = static_cast<SoundDeviceTask *>(g_async_queue_pop(worker->tasks));
+        SoundWorkerRun(worker, task);
+        closed = task->kind == SoundTaskClose;
+        g_free(task);
+        g_mutex_lock(&worker->lock);
+        worker->done++;
+        g_cond_broadcast(&worker->done_cond);
+        g_mutex_unlock(&worker->lock);
+    }
+    SoundWorkerUnref(worker);
+    return nullptr;
+}
+
+static SoundPauseProc SoundDevicePauseProc(ALCdevice *device, const char *name)
+{
+    if (!alcIsExtensionPresent(device, "ALC_SOFT_pause_device"))
+        return nullptr;
+    return reinterpret_cast<SoundPauseProc>(alcGetProcAddress(device, name));
+}
+
+/* The worker of a device just opened; null when no thread can be made. */
+static SoundDeviceWorker *SoundWorkerNew(ALCdevice *device)
+{
+    SoundDeviceWorker *worker = g_new0(SoundDeviceWorker, 1);
+    worker->device = device;
+    worker->pause = SoundDevicePauseProc(device, "alcDevicePauseSOFT");
+    worker->resume = SoundDevicePauseProc(device, "alcDeviceResumeSOFT");
+    if (alcIsExtensionPresent(device, "ALC_SOFT_HRTF"))
+        worker->reset =
+            reinterpret_cast<SoundResetProc>(alcGetProcAddress(device, "alcResetDeviceSOFT"));
+    worker->tasks = g_async_queue_new();
+    g_mutex_init(&worker->lock);
+    g_cond_init(&worker->done_cond);
+    worker->refs = 2;
+    GThread *thread = g_thread_try_new("brelvo-output", SoundWorkerThread, worker, nullptr);
+    if (!thread) {
+        worker->refs = 1;
+        SoundWorkerUnref(worker);
+        return nullptr;
+    }
+    g_thread_unref(thread);
+    return worker;
+}
+
+/* True when the worker has done every task it was given. */
+static bool SoundWorkerIdle(SoundDeviceWorker *worker)
+{
+    g_mutex_lock(&worker->lock);
+    bool idle = worker->done == worker->queued;
+    g_mutex_unlock(&worker->lock);
+    return idle;
+}
+
+/* Hands the task to the worker and waits until it is done or the wait runs out. */
+static void SoundWorkerSubmit(SoundDeviceWorker *worker, SoundDeviceTask task)
+{
+    guint64 ticket = ++worker->queued;
+    g_async_queue_push(worker->tasks, g_memdup2(&task, sizeof task));
+    gint64 deadline = g_get_monotonic_time() + SOUND_SERVER_WAIT_US;
+    g_mutex_lock(&worker->lock);
+    while (worker->done < ticket && g_cond_wait_until(&worker->done_cond, &worker->lock, deadline))
+        ;
+    g_mutex_unlock(&worker->lock);
+}
+
 /* ---- Pausing the idle device ---- */
 
 /* What a device may still hold when its latency cannot be asked: several times OpenAL
@@ -55,15 +192,6 @@ static bool SoundSourcePlaying(ALuint source)
  * end of the sound off; it never holds it back for the next one. */
 constexpr int SOUND_DRAIN_FALLBACK_MS = 400;
 constexpr int SOUND_DRAIN_MAX_MS = 1000;
-
-typedef void(ALC_APIENTRY *SoundPauseProc)(ALCdevice *device);
-
-static SoundPauseProc SoundDeviceProc(SoundDevice *device, const char *name)
-{
-    if (!alcIsExtensionPresent(device->device, "ALC_SOFT_pause_device"))
-        return nullptr;
-    return reinterpret_cast<SoundPauseProc>(alcGetProcAddress(device->device, name));
-}
 
 static bool SoundDeviceAnyPlaying(SoundDevice *device)
 {
@@ -88,9 +216,8 @@ static void SoundDeviceAttributes(const SoundDevice *device, ALCint attributes[3
 
 static bool SoundDeviceReset(SoundDevice *device)
 {
-    typedef ALCboolean(ALC_APIENTRY * ResetProc)(ALCdevice *, const ALCint *);
     auto reset =
-        reinterpret_cast<ResetProc>(alcGetProcAddress(device->device, "alcResetDeviceSOFT"));
+        reinterpret_cast<SoundResetProc>(alcGetProcAddress(device->device, "alcResetDeviceSOFT"));
     if (!alcIsExtensionPresent(device->device, "ALC_SOFT_HRTF") || !reset)
         return false;
     ALCint attributes[3];
@@ -111,20 +238,21 @@ static void SoundDeviceCancelDrain(SoundDevice *device)
 static void SoundDevicePauseNow(SoundDevice *device)
 {
     SoundDeviceCancelDrain(device);
-    if (device->paused)
+    if (device->paused || !device->worker || !device->worker->pause)
         return;
-    SoundPauseProc pause = SoundDeviceProc(device, "alcDevicePauseSOFT");
-    if (!pause)
-        return;
-    pause(device->device);
+    SoundDeviceTask task = {SoundTaskPause, nullptr, {}};
+    SoundDeviceAttributes(device, task.attributes);
+    SoundWorkerSubmit(device->worker, task);
     device->paused = 1;
-    SoundDeviceReset(device);
 }
 
 /* How long the device takes to play out what it has mixed: the output's latency plus the
- * update the mixer may be writing now. */
+ * update the mixer may be writing now. Asking waits for a call of the worker in progress, so
+ * while the worker is behind the last answer stands. */
 static int SoundDeviceDrainMs(SoundDevice *device)
 {
+    if (device->worker && !SoundWorkerIdle(device->worker))
+        return device->drain_ms;
     if (!alcIsExtensionPresent(device->device, "ALC_SOFT_device_clock"))
         return SOUND_DRAIN_FALLBACK_MS;
     auto get64 = reinterpret_cast<LPALCGETINTEGER64VSOFT>(
@@ -161,9 +289,10 @@ static void SoundDeviceIdle(SoundDevice *device, bool cut)
         return;
     if (cut)
         SoundDevicePauseNow(device);
-    else if (!device->drain_id)
-        device->drain_id =
-            g_timeout_add(guint(SoundDeviceDrainMs(device)), SoundDeviceDrained, device);
+    else if (!device->drain_id) {
+        device->drain_ms = SoundDeviceDrainMs(device);
+        device->drain_id = g_timeout_add(guint(device->drain_ms), SoundDeviceDrained, device);
+    }
 }
 
 static void SoundDeviceResume(SoundDevice *device)
@@ -173,9 +302,8 @@ static void SoundDeviceResume(SoundDevice *device)
     SoundDeviceCancelDrain(device);
     if (!device->paused)
         return;
-    SoundPauseProc resume = SoundDeviceProc(device, "alcDeviceResumeSOFT");
-    if (resume)
-        resume(device->device);
+    if (device->worker)
+        SoundWorkerSubmit(device->worker, {SoundTaskResume, nullptr, {}});
     device->paused = 0;
 }
 
@@ -228,6 +356,7 @@ static void SoundBufferSetDeleteAl(SoundBufferSet *set)
 
 /* ---- The device ---- */
 
+/* The sources and buffers go here; the context and the device are closed by the worker. */
 static void SoundDeviceClose(SoundDevice *device)
 {
     SoundDeviceCancelDrain(device);
@@ -238,14 +367,20 @@ static void SoundDeviceClose(SoundDevice *device)
             device->sets[i]->device = nullptr;
         }
         alcMakeContextCurrent(nullptr);
-        alcDestroyContext(device->context);
-        device->context = nullptr;
     }
+    if (device->worker) {
+        SoundWorkerSubmit(device->worker, {SoundTaskClose, device->context, {}});
+        SoundWorkerUnref(device->worker);
+    } else if (device->device) {
+        if (device->context)
+            alcDestroyContext(device->context);
+        alcCloseDevice(device->device);
+    }
+    device->worker = nullptr;
+    device->context = nullptr;
     g_free(device->sets);
     device->sets = nullptr;
     device->set_count = 0;
-    if (device->device)
-        alcCloseDevice(device->device);
     device->device = nullptr;
     device->paused = 0;
     device->rate = 0;
@@ -262,6 +397,7 @@ HRESULT SoundDeviceCreate(SoundDevice *device, void *window, uint32_t level, int
     device->device = alcOpenDevice(nullptr);
     if (!device->device)
         return DSERR_NODRIVER;
+    device->worker = SoundWorkerNew(device->device);
     SoundDeviceSetPrimaryFormat(device, channels, sample_rate, sample_size);
     if (!device->context) {
         device->rate = 0;
@@ -271,6 +407,7 @@ HRESULT SoundDeviceCreate(SoundDevice *device, void *window, uint32_t level, int
         SoundDeviceClose(device);
         return E_FAIL;
     }
+    device->drain_ms = SoundDeviceDrainMs(device);
     SoundDevicePauseNow(device);
     return S_OK;
 }
@@ -298,6 +435,16 @@ void SoundDeviceRelease(SoundDevice *device)
 {
     if (device)
         SoundDeviceClose(device);
+}
+
+/* OpenAL Soft notices the loss of its server in its own threads; asking does not wait. */
+int SoundDeviceIsConnected(SoundDevice *device)
+{
+    if (!device || !device->device || !alcIsExtensionPresent(device->device, "ALC_EXT_disconnect"))
+        return 1;
+    ALCint connected = ALC_TRUE;
+    alcGetIntegerv(device->device, ALC_CONNECTED, 1, &connected);
+    return connected != ALC_FALSE;
 }
 
 /* ---- Buffer sets ---- */

@@ -47,12 +47,15 @@ constexpr GUID GUID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 constexpr GUID DS3DALG_DEFAULT = GUID_NULL;
 
 typedef struct SoundBufferSet SoundBufferSet;
+typedef struct SoundDeviceWorker SoundDeviceWorker;
 
 /* The output device of a connection. A zero-filled record (g_new0) is a device not yet
  * created; SoundDeviceRelease closes it, after which the owner frees it with g_free.
  * While no source plays the device is paused, once what it has already mixed has been
  * heard: that wait is a timeout on GLib's default main context, so an idle device pauses
- * only where that context runs (the application's main loop). */
+ * only where that context runs (the application's main loop). Pausing, resuming and closing
+ * wait on the sound server and run on the device's worker thread; a caller waits for each a
+ * moment at most, so a sound server that does not answer cannot hold it. */
 struct SoundDevice {
     ALCdevice *device; /* null when not created */
     ALCcontext *context;
@@ -61,6 +64,8 @@ struct SoundDevice {
     int set_count;
     int rate;              /* the mixing rate asked for, 0 for the device's own */
     unsigned int drain_id; /* the pending pause's GLib source, 0 when none */
+    int drain_ms;          /* how long the device takes to play out what it has mixed */
+    SoundDeviceWorker *worker;
 };
 
 /* One playable buffer of a set: an OpenAL source on the set's shared OpenAL buffer. */
@@ -86,6 +91,9 @@ HRESULT SoundDeviceSetPrimaryFormat(SoundDevice *device, int channels, int sampl
                                     int sample_size);
 /* Closes the device; sets still alive lose their OpenAL objects and cannot play any more. */
 void SoundDeviceRelease(SoundDevice *device);
+/* 0 once the device has lost its sound server (it went away); 1 otherwise, also for a device
+ * not created. */
+int SoundDeviceIsConnected(SoundDevice *device);
 
 /* Creates a set of `count` buffers holding the sound at `path`, read with `gains` (four
  * floats, or null for 1.0 each). The new set goes to `*set_out`; release it with

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 /* After gtest: Xlib defines None and Bool as macros. */
+#include "tests/toolkit/toolkit_test_util.h"
 #include <gdk/gdkx.h>
 #include <X11/Xatom.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -212,6 +214,172 @@ TEST_F(MainWindowTest, ScaleAdjustments)
     }
     EXPECT_NE(gtk_range_get_adjustment(GTK_RANGE(w->left_scale)),
               gtk_range_get_adjustment(GTK_RANGE(w->right_scale)));
+}
+
+double Value(GtkWidget *scale)
+{
+    return gtk_adjustment_get_value(gtk_range_get_adjustment(GTK_RANGE(scale)));
+}
+
+/* Moves the X server's pointer to a point of the widget and runs the mouse buttons through
+ * XTest, as a person's mouse does: `actions` are xdotool commands such as "click 1". Returns
+ * once the events they caused are handled: xdotool has waited for the server, and the round
+ * trip brings everything the server sent before it. */
+void Mouse(GtkWidget *widget, int x, int y, const std::string &actions)
+{
+    HarnessPointerTo(widget, x, y);
+    EXPECT_TRUE(ToolkitXdotool(actions)) << actions;
+    gdk_display_sync(gdk_display_get_default());
+    while (gtk_events_pending())
+        gtk_main_iteration();
+}
+
+std::string VolumeStatus(const char *side, double value)
+{
+    return std::string(side) + " volume " + std::to_string(std::lround((1 - value) * 100)) +
+           "%  (Mono)";
+}
+
+TEST_F(MainWindowTest, VolumeScalesTravelAndFollowClicksDragsAndTheWheel)
+{
+    EXPECT_TRUE(HarnessScreenshot(w->toplevel, "main_window_volume.png"));
+    const struct {
+        GtkWidget *scale;
+        const char *side;
+    } volumes[] = {{w->left_scale, "Left"}, {w->right_scale, "Right"}};
+    for (const auto &v : volumes) {
+        SCOPED_TRACE(v.side);
+        GtkWidget *scale = v.scale;
+        int width = scale->allocation.width, height = scale->allocation.height;
+        EXPECT_GE(height, 60);
+        ASSERT_EQ(Value(scale), 0);
+
+        Mouse(scale, width / 2, height / 2, "click 1");
+        double middle = Value(scale);
+        EXPECT_GT(middle, 0.3);
+        EXPECT_LT(middle, 0.7);
+        EXPECT_EQ(HarnessText(w->status_label), VolumeStatus(v.side, middle));
+
+        Mouse(scale, width / 2, height / 2, "click 5");
+        EXPECT_NEAR(Value(scale), middle + 0.1, 1e-9) << "one notch down";
+        EXPECT_EQ(HarnessText(w->status_label), VolumeStatus(v.side, Value(scale)));
+        Mouse(scale, width / 2, height / 2, "click 4 click 4");
+        EXPECT_NEAR(Value(scale), middle - 0.1, 1e-9) << "two notches up";
+
+        /* The slider is dragged from where it was taken, without a jump. */
+        int start = 0, end = 0;
+        gtk_range_get_slider_range(GTK_RANGE(scale), &start, &end);
+        double before = Value(scale);
+        Mouse(scale, width / 2, (start + end) / 2,
+              "mousedown 1 mousemove_relative 0 4 mousemove_relative 0 4 mouseup 1");
+        double dragged = Value(scale);
+        EXPECT_GT(dragged, before + 0.1);
+        EXPECT_LT(dragged, before + 0.35);
+        EXPECT_EQ(HarnessText(w->status_label), VolumeStatus(v.side, dragged));
+    }
+
+    /* The deviance scale moves by one step per notch as well. */
+    GtkWidget *rate = w->rate_scale;
+    Mouse(rate, rate->allocation.width / 2, rate->allocation.height / 2, "click 5");
+    EXPECT_EQ(Value(rate), 1000);
+    EXPECT_EQ(HarnessText(w->status_label), "Sample Rate Devience 1000 Hz  (Actual 11025 Hz)");
+}
+
+/* A crossing that the pointer did not make itself leaves the status line alone. */
+TEST_F(MainWindowTest, HintsComeOnlyFromThePointersOwnCrossings)
+{
+    gtk_widget_set_sensitive(w->play_button, TRUE);
+    const struct {
+        GdkCrossingMode mode;
+        bool sent;
+        bool hint;
+    } crossings[] = {
+        {GDK_CROSSING_NORMAL, false, true},         {GDK_CROSSING_NORMAL, true, false},
+        {GDK_CROSSING_STATE_CHANGED, false, false}, {GDK_CROSSING_GTK_GRAB, false, false},
+        {GDK_CROSSING_GTK_UNGRAB, false, false},    {GDK_CROSSING_GRAB, false, false},
+        {GDK_CROSSING_UNGRAB, false, false},
+    };
+    for (const auto &c : crossings) {
+        for (GdkEventType type : {GDK_ENTER_NOTIFY, GDK_LEAVE_NOTIFY}) {
+            MainWindowSetStatus(w, "Sound object stopped", 1);
+            GdkEventCrossing event = {};
+            event.type = type;
+            event.mode = c.mode;
+            event.send_event = c.sent;
+            EXPECT_EQ(MainWindowCrossing(w->play_button, &event, w), c.hint)
+                << "mode " << c.mode << " sent " << c.sent << " type " << type;
+            const char *expected = !c.hint                    ? "Sound object stopped"
+                                   : type == GDK_ENTER_NOTIFY ? "Click to start playing"
+                                                              : "";
+            EXPECT_EQ(HarnessText(w->status_label), expected)
+                << "mode " << c.mode << " sent " << c.sent << " type " << type;
+        }
+    }
+}
+
+/* The label's right edge in the toplevel's coordinates. */
+int RightEdge(GtkWidget *widget, GtkWidget *toplevel)
+{
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(widget, toplevel, widget->allocation.width, 0, &x, &y);
+    return x;
+}
+
+TEST_F(MainWindowTest, LongStatusEndsInAnEllipsisAndTheTooltipHoldsItAll)
+{
+    const char *longest = "Sample Rate Devience 100000 Hz  (Actual 11025 Hz)";
+    gtk_adjustment_set_value(gtk_range_get_adjustment(GTK_RANGE(w->rate_scale)), 100000);
+    HarnessRunFor(100);
+    GtkLabel *label = GTK_LABEL(w->status_label);
+    ASSERT_EQ(HarnessText(w->status_label), longest);
+    EXPECT_EQ(w->toplevel->allocation.width, 350) << "the window grew with the text";
+    EXPECT_LE(RightEdge(w->status_label, w->toplevel), w->toplevel->allocation.width);
+    PangoLayout *layout = gtk_label_get_layout(label);
+    int text_width = 0;
+    pango_layout_get_pixel_size(layout, &text_width, nullptr);
+    EXPECT_LE(text_width, w->status_label->allocation.width);
+    EXPECT_TRUE(pango_layout_is_ellipsized(layout)) << "cut without an ellipsis";
+    gchar *tip = gtk_widget_get_tooltip_text(w->status_label);
+    EXPECT_STREQ(tip, longest);
+    g_free(tip);
+    EXPECT_TRUE(HarnessScreenshot(w->toplevel, "main_window_long_status.png"));
+
+    MainWindowSetStatus(w, "Ready", 1);
+    EXPECT_FALSE(pango_layout_is_ellipsized(gtk_label_get_layout(label)));
+    tip = gtk_widget_get_tooltip_text(w->status_label);
+    EXPECT_STREQ(tip, "Ready");
+    g_free(tip);
+    MainWindowSetStatus(w, "", 1);
+    EXPECT_EQ(gtk_widget_get_tooltip_text(w->status_label), nullptr);
+    EXPECT_LE(RightEdge(w->status_label, w->toplevel), w->toplevel->allocation.width);
+}
+
+/* The selected row's top and bottom lie inside the list's scrolled view. */
+bool SelectedRowWhollyShown(GtkCList *list)
+{
+    if (!list->selection || list->selection->next)
+        return false;
+    int row = GPOINTER_TO_INT(list->selection->data);
+    double top = row * (list->row_height + 1) + 1;
+    double shown = gtk_adjustment_get_value(list->vadjustment);
+    return top >= shown && top + list->row_height <= shown + list->clist_window_height &&
+           gtk_clist_row_is_visible(list, row) == GTK_VISIBILITY_FULL;
+}
+
+TEST_F(MainWindowTest, SelectedModeRowIsWhollyShownAfterConnecting)
+{
+    GtkCList *list = GTK_CLIST(w->mode_list);
+    ASSERT_EQ(list->rows, 17);
+    ASSERT_LT(list->clist_window_height, 5 * list->row_height) << "the whole list is in view";
+    EXPECT_TRUE(SelectedRowWhollyShown(list)) << "at start-up";
+    EXPECT_TRUE(HarnessScreenshot(w->toplevel, "main_window_connected.png"));
+
+    gtk_adjustment_set_value(list->vadjustment, 0);
+    HarnessRunFor(50);
+    ASSERT_FALSE(SelectedRowWhollyShown(list));
+    MainWindowConnect(w->location_entry, w);
+    HarnessRunFor(50);
+    EXPECT_TRUE(SelectedRowWhollyShown(list)) << "after a reconnect";
 }
 
 TEST(MainWindowFirstWord, FirstWordBecomesTheSoundFile)

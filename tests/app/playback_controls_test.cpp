@@ -22,6 +22,7 @@ double HeardLevel(const std::vector<float> &samples, int rate, double frequency,
     return HarnessToneLevel(HarnessSlice(samples, first, long(rate) * ms / 1000), rate, frequency);
 }
 
+/* The pointer rests on Play from the click to the end, so Play becomes usable under it. */
 TEST_F(SessionTest, PlayRunsToTheObjectsOwnEnd)
 {
     std::string tone = Tone("tone.wav", 22050, 1, 880, 0.4);
@@ -49,6 +50,8 @@ TEST_F(SessionTest, PlayRunsToTheObjectsOwnEnd)
     EXPECT_GT(HeardLevel(recording.left, recording.rate, 880, 300), 0.1);
     EXPECT_EQ(w->playing_id, 0);
     EXPECT_EQ(SessionSensitivity(w), session_idle);
+    HarnessRunFor(100);
+    EXPECT_EQ(Status(), "Sound object stopped") << "a hint took the end's message";
     std::vector<std::string> expected = {"Playing sound object...", "Sound object stopped"};
     EXPECT_EQ(log.Messages(), expected);
 }

@@ -40,14 +40,30 @@ std::string ProbeCellText(GtkWidget *table, GType type)
     return text;
 }
 
-/* Prompt bars (tables) give "prompt<TAB>label<TAB>entry"; other labels "label<TAB>text";
- * buttons outside the prompt bars "button<TAB>x<TAB>y<TAB>width<TAB>height" in the window. */
+/* "kind<TAB>x<TAB>y<TAB>width<TAB>height" of a widget in its window. */
+std::string ProbePlace(const char *kind, GtkWidget *widget)
+{
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(widget, gtk_widget_get_toplevel(widget), 0, 0, &x, &y);
+    return std::string(kind) + "\t" + std::to_string(x) + "\t" + std::to_string(y) + "\t" +
+           std::to_string(widget->allocation.width) + "\t" +
+           std::to_string(widget->allocation.height) + "\n";
+}
+
+/* Prompt bars (tables) give "prompt<TAB>label<TAB>entry", followed by the place of their browse
+ * button as "browse..."; other labels "label<TAB>text"; buttons outside the prompt bars
+ * "button<TAB>x<TAB>y<TAB>width<TAB>height" in the window. */
 void ProbeCollect(GtkWidget *widget, std::string *lines, std::string *last_label,
                   GtkWidget **status)
 {
     if (GTK_IS_TABLE(widget)) {
         *lines += "prompt\t" + ProbeCellText(widget, GTK_TYPE_LABEL) + "\t" +
                   ProbeCellText(widget, GTK_TYPE_ENTRY) + "\n";
+        GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList *l = children; l; l = l->next)
+            if (GTK_IS_BUTTON(l->data))
+                *lines += ProbePlace("browse", GTK_WIDGET(l->data));
+        g_list_free(children);
         return;
     }
     if (GTK_IS_LABEL(widget)) {
@@ -56,11 +72,7 @@ void ProbeCollect(GtkWidget *widget, std::string *lines, std::string *last_label
         *lines += "label\t" + *last_label + "\n";
     }
     if (GTK_IS_BUTTON(widget)) {
-        int x = 0, y = 0;
-        gtk_widget_translate_coordinates(widget, gtk_widget_get_toplevel(widget), 0, 0, &x, &y);
-        *lines += "button\t" + std::to_string(x) + "\t" + std::to_string(y) + "\t" +
-                  std::to_string(widget->allocation.width) + "\t" +
-                  std::to_string(widget->allocation.height) + "\n";
+        *lines += ProbePlace("button", widget);
         return;
     }
     if (!GTK_IS_CONTAINER(widget))

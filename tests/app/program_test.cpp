@@ -1,17 +1,21 @@
 #include "tests/app/app_fixture.h"
+#include "tests/harness/accessible_tree.h"
 #include "tests/harness/harness.h"
 
 #include <glib-unix.h>
+#include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 /* After gtest: Xlib defines None and Bool as macros. */
+#include "tests/toolkit/toolkit_test_util.h"
 #include <gdk/gdkx.h>
 #include <X11/Xatom.h>
 
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -230,7 +234,7 @@ TEST_F(ProgramTest, FirstWordLandsInSoundFileAndGtkTakesItsOwnOptions)
     };
     std::vector<std::vector<std::string>> texts;
     for (size_t i = 1; i < items.size(); i++)
-        if (items[i][0] != "button")
+        if (items[i][0] != "button" && items[i][0] != "browse")
             texts.push_back(items[i]);
     EXPECT_EQ(texts, expected);
 
@@ -353,6 +357,269 @@ TEST_F(ProgramTest, PlaysTheFileItWasStartedWithWhenPlayIsClicked)
     ASSERT_TRUE(program.Wait(10000)) << "still running after the close request";
     EXPECT_EQ(program.status, 0) << program.ReadStderr();
     HarnessRemoveTree(dir);
+}
+
+/* ---- What assistive technology sees of the running program ---- */
+
+/* The objects of the window `title` (a window is at depth 1), from the window on. */
+std::vector<HarnessAccessible> WindowPart(const std::vector<HarnessAccessible> &tree,
+                                          const std::string &title)
+{
+    std::vector<HarnessAccessible> part;
+    bool inside = false;
+    for (const HarnessAccessible &object : tree) {
+        if (object.depth <= 1)
+            inside = object.depth == 1 && object.name == title;
+        if (inside)
+            part.push_back(object);
+    }
+    return part;
+}
+
+/* "role: name" of the objects with one of `roles`, in document order. */
+std::vector<std::string> RolesAndNames(const std::vector<HarnessAccessible> &objects,
+                                       const std::set<std::string> &roles)
+{
+    std::vector<std::string> found;
+    for (const HarnessAccessible &object : objects)
+        if (roles.count(object.role))
+            found.push_back(object.role + ": " + object.name);
+    return found;
+}
+
+/* "role in window" of every push button, toggle button and menu item that has no name. */
+std::vector<std::string> UnnamedControls(const std::vector<HarnessAccessible> &tree)
+{
+    static const std::set<std::string> controls = {"push button", "toggle button", "menu item"};
+    std::vector<std::string> unnamed;
+    std::string window;
+    for (const HarnessAccessible &object : tree) {
+        if (object.depth == 1)
+            window = object.name.empty() ? object.role : object.name;
+        if (controls.count(object.role) && object.name.empty())
+            unnamed.push_back(object.role + " in " + window);
+    }
+    return unnamed;
+}
+
+/* The items of the first list of `part` that lies in no combo box: the browser's own list. */
+std::vector<HarnessAccessible> BrowserListItems(const std::vector<HarnessAccessible> &part)
+{
+    std::vector<std::string> roles; /* of the ancestors, by depth */
+    std::vector<HarnessAccessible> items;
+    int list_depth = -1;
+    for (const HarnessAccessible &object : part) {
+        if (list_depth >= 0 && object.depth <= list_depth)
+            break;
+        roles.resize(object.depth);
+        if (list_depth >= 0 && object.depth == list_depth + 1)
+            items.push_back(object);
+        if (list_depth < 0 && object.role == "list" &&
+            std::find(roles.begin(), roles.end(), "combo box") == roles.end())
+            list_depth = object.depth;
+        roles.push_back(object.role);
+    }
+    return items;
+}
+
+std::vector<std::string> Names(const std::vector<HarnessAccessible> &objects,
+                               const char *state = nullptr)
+{
+    std::vector<std::string> names;
+    for (const HarnessAccessible &object : objects)
+        if (!state || object.HasState(state))
+            names.push_back(object.name);
+    return names;
+}
+
+class AccessibleProgramTest : public ProgramTest {
+  protected:
+    std::string dir;
+    Program program;
+    Window main_xid = 0;
+    std::vector<std::string> browse; /* the probe's line of the browse button */
+
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        ASSERT_NE(g_getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr)
+            << "needs the accessibility bus of the test command (BRELVO_ATSPI=1)";
+        dir = HarnessTempDir();
+        ASSERT_EQ(g_mkdir(Path("sub").c_str(), 0755), 0);
+        for (const char *name : {"c.voc", "a.wav", "notes.txt", "b.mid"})
+            ASSERT_TRUE(HarnessWriteFile(Path(name), AppToneWav(8000, 1, 440, 0.1)));
+        std::string out = Path("probe.txt");
+        ASSERT_TRUE(
+            program.Start({Path("a.wav"), "--gtk-module=" + FromEnvironment("BRELVO_PROBE")},
+                          {{"BRELVO_PROBE_OUT", out}}));
+        bool ready = HarnessRunUntil(
+            [&] { return g_file_test(out.c_str(), G_FILE_TEST_EXISTS) || program.Wait(0); }, 15000);
+        ASSERT_TRUE(ready && !program.ended) << "the probe wrote nothing; " << program.ReadStderr();
+        for (const std::vector<std::string> &item : ReadProbe(out)) {
+            if (item[0] == "xid")
+                main_xid = std::stoul(item.at(1));
+            if (item[0] == "browse" && item.size() == 5)
+                browse = item;
+        }
+        ASSERT_NE(main_xid, 0u);
+        ASSERT_EQ(browse.size(), 5u) << "the probe found no browse button";
+    }
+
+    void TearDown() override
+    {
+        /* While the browser's query runs the main window refuses to close. */
+        if (Window browser = program.ended ? 0 : FindWindow(program.pid, kBrowserTitle)) {
+            SendCloseRequest(browser);
+            HarnessRunUntil([&] { return FindWindow(program.pid, kBrowserTitle) == 0; }, 10000);
+        }
+        if (main_xid && !program.ended) {
+            SendCloseRequest(main_xid);
+            EXPECT_TRUE(program.Wait(10000)) << "still running after the close request";
+            EXPECT_EQ(program.status, 0) << program.ReadStderr();
+        }
+        HarnessRemoveTree(dir);
+    }
+
+    std::string Path(const std::string &name)
+    {
+        return dir + "/" + name;
+    }
+
+    std::vector<HarnessAccessible> Tree()
+    {
+        std::string error;
+        std::vector<HarnessAccessible> tree = HarnessAccessibleTree(program.pid, &error);
+        EXPECT_FALSE(tree.empty()) << error;
+        return tree;
+    }
+
+    /* Reads the tree until `done` holds for it (the program answers input in its own time). */
+    std::vector<HarnessAccessible>
+    TreeWhen(const std::function<bool(const std::vector<HarnessAccessible> &)> &done)
+    {
+        std::vector<HarnessAccessible> tree;
+        HarnessRunUntil([&] { return done(tree = Tree()); }, 20000);
+        return tree;
+    }
+
+    /* Clicks the browse button and waits for the browser's window; 0 when it does not come. */
+    Window OpenBrowser()
+    {
+        int x = std::stoi(browse[1]) + std::stoi(browse[3]) / 2;
+        int y = std::stoi(browse[2]) + std::stoi(browse[4]) / 2;
+        EXPECT_TRUE(ToolkitXdotool("mousemove --sync --window " + std::to_string(main_xid) + " " +
+                                   std::to_string(x) + " " + std::to_string(y) + " click 1"));
+        Window browser = 0;
+        HarnessRunUntil([&] { return (browser = FindWindow(program.pid, kBrowserTitle)) != 0; },
+                        10000);
+        return browser;
+    }
+
+    /* Moves the pointer to the middle of the browser's list, where keys and clicks go. */
+    void PointerToList(Window browser, const std::string &then = "")
+    {
+        XWindowAttributes attributes = {};
+        XGetWindowAttributes(gdk_x11_get_default_xdisplay(), browser, &attributes);
+        EXPECT_TRUE(ToolkitXdotool("mousemove --sync --window " + std::to_string(browser) + " " +
+                                   std::to_string(attributes.width / 2) + " " +
+                                   std::to_string(attributes.height * 2 / 5) + " " + then));
+    }
+
+    static constexpr const char *kBrowserTitle = "Select Sound Object";
+};
+
+TEST_F(AccessibleProgramTest, MainWindowControlsAreNamedOverAtSpi)
+{
+    std::vector<HarnessAccessible> part = WindowPart(Tree(), "Brelvo");
+    ASSERT_FALSE(part.empty()) << "no window named Brelvo on the accessibility bus";
+    std::vector<std::string> expected = {
+        "text: Location",        "table: Audio Modes",
+        "push button: Browse",   "text: Sound File",
+        "push button: Play",     "push button: Stop",
+        "toggle button: Repeat", "slider: Sample rate deviance",
+        "slider: Left volume",   "slider: Right volume",
+    };
+    EXPECT_EQ(RolesAndNames(part, {"text", "table", "push button", "toggle button", "slider"}),
+              expected);
+    EXPECT_EQ(UnnamedControls(part), std::vector<std::string>{});
+}
+
+/* Both windows and the browser's popup menu, as a screen reader reads them from outside. */
+TEST_F(AccessibleProgramTest, BrowserButtonsAndPopupMenuAreNamedOverAtSpi)
+{
+    Window browser = OpenBrowser();
+    ASSERT_NE(browser, 0u) << "the file browser did not open";
+    PointerToList(browser, "click 3");
+    std::vector<HarnessAccessible> tree = TreeWhen([](const std::vector<HarnessAccessible> &t) {
+        return HarnessAccessibleFind(t, "menu item", "Invert Selection").size() == 1 ||
+               HarnessAccessibleFind(t, "menu item").size() >= 10;
+    });
+    EXPECT_GE(HarnessAccessibleFind(tree, "menu item").size(), 10u) << "no popup menu";
+    EXPECT_FALSE(WindowPart(tree, kBrowserTitle).empty());
+    EXPECT_EQ(UnnamedControls(tree), std::vector<std::string>{});
+    EXPECT_TRUE(ToolkitXdotool("key Escape"));
+    EXPECT_TRUE(ToolkitXdotool("key Escape"));
+    EXPECT_TRUE(HarnessRunUntil([&] { return FindWindow(program.pid, kBrowserTitle) == 0; }, 10000))
+        << "Escape did not close the browser";
+}
+
+/* The browser's buttons read as they show: the query's own confirm and cancel texts. */
+TEST_F(AccessibleProgramTest, BrowserConfirmButtonsReadAsTheyShowOverAtSpi)
+{
+    Window browser = OpenBrowser();
+    ASSERT_NE(browser, 0u) << "the file browser did not open";
+    std::vector<HarnessAccessible> tree = TreeWhen([](const std::vector<HarnessAccessible> &t) {
+        return !WindowPart(t, kBrowserTitle).empty();
+    });
+    std::vector<HarnessAccessible> part = WindowPart(tree, kBrowserTitle);
+    std::vector<std::string> buttons = RolesAndNames(part, {"push button"});
+    EXPECT_EQ(HarnessAccessibleFind(part, "push button", "Select").size(), 1u)
+        << "the confirm button shows \"Select\"; read: " << testing::PrintToString(buttons);
+    EXPECT_EQ(HarnessAccessibleFind(part, "push button", "Cancel").size(), 1u)
+        << testing::PrintToString(buttons);
+    EXPECT_TRUE(
+        ToolkitXdotool("mousemove --sync --window " + std::to_string(browser) + " 5 5 key Escape"));
+    EXPECT_TRUE(HarnessRunUntil([&] { return FindWindow(program.pid, kBrowserTitle) == 0; }, 10000))
+        << "Escape did not close the browser";
+}
+
+/* The browser's list: its objects in the order shown, with the selection and the focus. */
+TEST_F(AccessibleProgramTest, BrowserListShowsItsObjectsInOrderWithTheSelectionOverAtSpi)
+{
+    Window browser = OpenBrowser();
+    ASSERT_NE(browser, 0u) << "the file browser did not open";
+    auto items = [](const std::vector<HarnessAccessible> &t, const char *state = nullptr) {
+        return Names(BrowserListItems(WindowPart(t, kBrowserTitle)), state);
+    };
+    /* Directories first, then the sound files. */
+    const std::vector<std::string> shown = {"sub", "a.wav", "b.mid", "c.voc"};
+    std::vector<HarnessAccessible> tree =
+        TreeWhen([&](const std::vector<HarnessAccessible> &t) { return items(t) == shown; });
+    ASSERT_EQ(items(tree), shown);
+
+    /* A click puts the keyboard focus into the list, and Down gives one object the focus;
+     * then everything but that object is selected. */
+    PointerToList(browser, "click 1 key Down");
+    tree = TreeWhen(
+        [&](const std::vector<HarnessAccessible> &t) { return items(t, "focused").size() == 1; });
+    std::vector<std::string> focused = items(tree, "focused");
+    ASSERT_EQ(focused.size(), 1u) << "no object has the focus";
+    EXPECT_TRUE(ToolkitXdotool("key ctrl+a"));
+    tree = TreeWhen(
+        [&](const std::vector<HarnessAccessible> &t) { return items(t, "selected") == shown; });
+    EXPECT_EQ(items(tree, "selected"), shown) << "Ctrl+A";
+    std::vector<std::string> rest;
+    for (const std::string &name : shown)
+        if (name != focused[0])
+            rest.push_back(name);
+    EXPECT_TRUE(ToolkitXdotool("key space"));
+    tree = TreeWhen(
+        [&](const std::vector<HarnessAccessible> &t) { return items(t, "selected") == rest; });
+    EXPECT_EQ(items(tree, "selected"), rest) << "Space on the focus object " << focused[0];
+
+    EXPECT_TRUE(ToolkitXdotool("key Escape"));
+    EXPECT_TRUE(HarnessRunUntil([&] { return FindWindow(program.pid, kBrowserTitle) == 0; }, 10000))
+        << "Escape did not close the browser";
 }
 
 } // namespace

@@ -442,7 +442,7 @@ TEST_F(SoundClientMidi, BadInputFailsWithTheSlotFreeAndNoEvent)
         dir + "/missing.midi",
         dir + "/sounds.d/noextension",
         "",
-        std::string(1100, 'a') + ".voc",
+        std::string(PATH_MAX, 'a') + ".voc",
     };
     SoundPlayValues values = ClientPlayValues(1);
     for (const std::string &path : paths) {

@@ -1,3 +1,4 @@
+#include "client/music/midi_file.h"
 #include "client/music/music_player.h"
 #include "platform/message_box.h"
 #include "tests/harness/harness.h"
@@ -363,7 +364,19 @@ TEST_F(MusicPlayerTest, MalformedFilesAreRefusedBeforeTheSynthesiser)
          }()},
         {"track length beyond file", WithTrackLength(good, 0x7ffffff0)},
         {"track cut short", Cut(good, good.size() - 3)},
-        {"missing declared track", OneTrack(NoteEvents(kProgramFlute, 69, 200), 2)},
+        {"only an alien chunk",
+         [] {
+             Bytes b = MidiHeader(0, 1, 480);
+             b.insert(b.end(), {'X', 'Y', 'Z', 'W', 0, 0, 0, 1, 0});
+             return b;
+         }()},
+        {"garbage where the track should be",
+         [] {
+             Bytes b = MidiHeader(0, 1, 480);
+             b.insert(b.end(), {0x80, 0x81, 'r', 'k', 0, 0, 0, 1, 0});
+             AppendTrack(b, NoteEvents(kProgramFlute, 69, 200));
+             return b;
+         }()},
         {"meta length beyond track", OneTrack({0x00, 0xff, 0x01, 0x7f, 'x'})},
         {"sysex length beyond track", OneTrack({0x00, 0xf0, 0x8f, 0xff, 0xff, 0x7f, 0xf7})},
         {"running status without status", OneTrack({0x00, 0x40, 0x40})},
@@ -397,12 +410,6 @@ TEST_F(MusicPlayerTest, OddButWellFormedFilesPlayWithoutHarm)
         {"no end-of-track event", OneTrack({0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0})},
         {"empty track", OneTrack({})},
         {"unknown chunk before the track", unknown_chunk},
-        {"SMPTE division",
-         [] {
-             Bytes b = MidiHeader(0, 1, 0xe728);
-             AppendTrack(b, NoteEvents(kProgramFlute, 69, 100));
-             return b;
-         }()},
         {"random events", OneTrack({0x00, 0xb0, 0x07, 0x7f, 0x00, 0xe0, 0x7f, 0x7f, 0x00, 0xff,
                                     0x51, 0x03, 0x00, 0x00, 0x01, 0x00, 0x90, 0x7f, 0x7f})},
     };
@@ -415,6 +422,94 @@ TEST_F(MusicPlayerTest, OddButWellFormedFilesPlayWithoutHarm)
         MusicPlayerStop(player);
         MusicPlayerUnload(player);
         EXPECT_TRUE(messages.empty()) << c.name << ": " << messages[0].second;
+    }
+}
+
+Bytes Tracks(int count, const Bytes &events)
+{
+    Bytes file = MidiHeader(1, count, 480);
+    for (int i = 0; i < count; i++)
+        AppendTrack(file, events);
+    return file;
+}
+
+/* Standard files with what the synthesiser's own parser refuses fail where the file is
+ * handed to it, before anything plays. */
+TEST_F(MusicPlayerTest, FilesTheSynthesiserRefusesFailAtTheirStep)
+{
+    const Bytes note = NoteEvents(kProgramFlute, 69, 200);
+    Bytes smpte = MidiHeader(0, 1, 0xe728);
+    AppendTrack(smpte, note);
+    const struct {
+        const char *name;
+        Bytes bytes;
+    } cases[] = {
+        {"SMPTE division", smpte},
+        {"tempo of length 0", OneTrack({0x00, 0xff, 0x51, 0x00, 0x00, 0x90, 60, 100})},
+        {"end of track of length 1", OneTrack({0x00, 0x90, 60, 100, 0x60, 0xff, 0x2f, 0x01, 0})},
+        {"time signature of length 3", OneTrack({0x00, 0xff, 0x58, 0x03, 4, 2, 24})},
+        {"128 tracks", Tracks(128, note)},
+        {"256 tracks", Tracks(256, note)},
+    };
+    for (const auto &c : cases) {
+        messages.clear();
+        EXPECT_EQ(LoadMIDI(player, Write("refused.mid", c.bytes).c_str()), -1) << c.name;
+        EXPECT_EQ(messages, Messages(1, {"DirectMusic", "LoadMIDI: SetParam (MIDI file) failed"}))
+            << c.name;
+    }
+    ASSERT_EQ(LoadMIDI(player, Write("most.mid", Tracks(kMidiFileMaxTracks, note)).c_str()), 0);
+}
+
+/* Quirks of real files that the synthesiser's loader gets past: each plays its whole tracks.
+ * The note sits in the track after the quirk where there is one. */
+TEST_F(MusicPlayerTest, QuirkyFilesPlayTheirWholeTracks)
+{
+    const int note = 72;
+    const Bytes sound = NoteEvents(kProgramFlute, note, 400);
+    const Bytes quiet = {0x00, 0xff, 0x01, 0x01, 'q', 0x00, 0xff, 0x2f, 0x00};
+    auto with = [&](Bytes header, std::vector<Bytes> parts) {
+        for (const Bytes &part : parts)
+            header.insert(header.end(), part.begin(), part.end());
+        return header;
+    };
+    auto track = [](const Bytes &events) {
+        Bytes chunk;
+        AppendTrack(chunk, events);
+        return chunk;
+    };
+    Bytes long_header = {'M', 'T', 'h', 'd', 0, 0, 0, 8, 0, 0, 0, 1, 0x01, 0xe0, 0xaa, 0xbb};
+    const struct {
+        const char *name;
+        Bytes bytes;
+    } cases[] = {
+        {"bytes after the last track", with(MidiHeader(0, 1, 480), {track(sound), Random(3, 64)})},
+        {"an alien chunk between tracks",
+         with(MidiHeader(1, 2, 480),
+              {track(quiet), {'X', 'F', 'I', 'H', 0, 0, 0, 3, 1, 2, 3}, track(sound)})},
+        {"a header of 8 bytes", with(long_header, {track(sound)})},
+        {"more tracks declared than present", with(MidiHeader(1, 4, 480), {track(sound)})},
+        {"a last track cut short",
+         with(MidiHeader(1, 2, 480), {track(sound), {'M', 'T', 'r', 'k', 0, 0, 0x10, 0, 0x00}})},
+        {"a chunk id above 0x7f after the tracks",
+         with(MidiHeader(1, 3, 480),
+              {track(quiet), track(sound), {0xff, 0xfe, 0xfd, 0xfc, 0, 0, 0, 0}, track(quiet)})},
+    };
+    for (const auto &c : cases) {
+        messages.clear();
+        ASSERT_EQ(LoadMIDI(player, Write("quirk.mid", c.bytes).c_str()), 0) << c.name;
+        HarnessRecorder *recorder = HarnessRecordStart();
+        ASSERT_NE(recorder, nullptr);
+        MusicPlayerPlay(player);
+        EXPECT_TRUE(DMUtilIsPlaying(player)) << c.name;
+        HarnessRunUntil([this] { return !DMUtilIsPlaying(player); }, 4000);
+        HarnessRecording recording = HarnessRecordStop(recorder);
+        MusicPlayerUnload(player);
+        ASSERT_GT(HarnessAnalyse(recording.left, recording.rate).peak, 0.01)
+            << c.name << ": nothing heard";
+        double tone = HarnessToneLevel(recording.left, recording.rate, NoteFrequency(note));
+        double off_tone = HarnessToneLevel(recording.left, recording.rate, NoteFrequency(note + 3));
+        EXPECT_GT(tone, 4 * off_tone) << c.name << ": the note's frequency does not dominate";
+        EXPECT_TRUE(messages.empty()) << c.name;
     }
 }
 
