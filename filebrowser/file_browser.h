@@ -11,8 +11,8 @@ typedef struct FileBrowserFileType {
     char *name;
 } FileBrowserFileType;
 
-/* Builds the browser window (hidden) and its record; returns 0. Called once at start-up,
- * after ValuePromptCreate and before the main window is made. */
+/* Readies the browser's record; returns 0. Called once at start-up, after ValuePromptCreate
+ * and before the main window is made. The window (hidden) is built at the first use. */
 int FileBrowserCreate(void);
 /* Frees everything the browser owns and destroys its widgets; called once at exit, after
  * the main window was destroyed. */

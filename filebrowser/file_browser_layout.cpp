@@ -53,9 +53,103 @@ FileBrowserTextExtents FileBrowserLayoutExtents(PangoLayout *layout, const char 
     return extents;
 }
 
-FileBrowserTextExtents FileBrowserMeasureText(FileBrowser *browser, const char *text)
+/* Measuring a name through the layout pays for itemising, line breaking and bidi on every
+ * name. A name of printable ASCII is one run of the list's font: shaped on its own as the
+ * layout shapes it (positions rounded when the context rounds them), it has the layout's
+ * logical width, and the font's line gives its height. The run's font and analysis come from
+ * itemising one letter, again whenever the context changes (another font or direction). */
+struct FileBrowserNameMeter {
+    PangoItem *item; /* null: every name goes through the layout */
+    guint serial;    /* of the context the item was made in */
+    int height;
+    PangoShapeFlags flags;
+    PangoGlyphString *glyphs;
+};
+
+void FileBrowserNameMeterFree(FileBrowserNameMeter *meter)
 {
-    return FileBrowserLayoutExtents(browser && text ? FileBrowserLayout(browser) : nullptr, text);
+    if (!meter)
+        return;
+    if (meter->item)
+        pango_item_free(meter->item);
+    pango_glyph_string_free(meter->glyphs);
+    g_free(meter);
+}
+
+static int FileBrowserIsPlainAscii(const char *text)
+{
+    for (const unsigned char *at = reinterpret_cast<const unsigned char *>(text); *at; at++)
+        if (*at < 0x20 || *at > 0x7e)
+            return 0;
+    return *text != '\0';
+}
+
+static void FileBrowserFreeItems(GList *items)
+{
+    for (GList *at = items; at; at = at->next)
+        pango_item_free(static_cast<PangoItem *>(at->data));
+    g_list_free(items);
+}
+
+/* The meter for the layout's context as it is now; its item stays null where one run cannot
+ * stand for the layout (a right-to-left base, a letter that is not one item). */
+static FileBrowserNameMeter *FileBrowserMeter(FileBrowser *browser, PangoLayout *layout)
+{
+    PangoContext *context = pango_layout_get_context(layout);
+    FileBrowserNameMeter *meter = browser->name_meter;
+    if (!meter) {
+        meter = browser->name_meter = g_new0(FileBrowserNameMeter, 1);
+        meter->glyphs = pango_glyph_string_new();
+    } else if (meter->serial == pango_context_get_serial(context)) {
+        return meter;
+    }
+    if (meter->item)
+        pango_item_free(meter->item);
+    meter->item = nullptr;
+    meter->serial = pango_context_get_serial(context);
+    GList *items = pango_itemize(context, "x", 0, 1, nullptr, nullptr);
+    if (items && !items->next && pango_context_get_base_dir(context) == PANGO_DIRECTION_LTR) {
+        meter->item = static_cast<PangoItem *>(items->data);
+        g_list_free(items);
+    } else {
+        FileBrowserFreeItems(items);
+    }
+    meter->flags = pango_context_get_round_glyph_positions(context) ? PANGO_SHAPE_ROUND_POSITIONS
+                                                                    : PANGO_SHAPE_NONE;
+    FileBrowserTextExtents letter = FileBrowserLayoutExtents(layout, "x");
+    meter->height = letter.ascent + letter.descent;
+    return meter;
+}
+
+/* Width and height of a name as the layout would lay it out; -1 when the meter cannot tell. */
+static int FileBrowserMeterName(FileBrowserNameMeter *meter, const char *name, int *height)
+{
+    if (!meter->item || !FileBrowserIsPlainAscii(name))
+        return -1;
+    int length = int(strlen(name));
+    pango_shape_with_flags(name, length, name, length, &meter->item->analysis, meter->glyphs,
+                           meter->flags);
+    for (int i = 0; i < meter->glyphs->num_glyphs; i++)
+        if (meter->glyphs->glyphs[i].glyph & PANGO_GLYPH_UNKNOWN_FLAG)
+            return -1;
+    *height = meter->height;
+    return PANGO_PIXELS_CEIL(pango_glyph_string_get_width(meter->glyphs));
+}
+
+int FileBrowserTextSize(FileBrowser *browser, const char *text, int *height)
+{
+    PangoLayout *layout = browser && text ? FileBrowserLayout(browser) : nullptr;
+    int text_height = 0;
+    int width =
+        layout ? FileBrowserMeterName(FileBrowserMeter(browser, layout), text, &text_height) : 0;
+    if (width < 0) {
+        FileBrowserTextExtents extents = FileBrowserLayoutExtents(layout, text);
+        width = extents.width;
+        text_height = extents.ascent + extents.descent;
+    }
+    if (height)
+        *height = text_height;
+    return width;
 }
 
 void FileBrowserMeasureObject(FileBrowser *browser, FileBrowserObject *object)
@@ -68,9 +162,10 @@ void FileBrowserMeasureObject(FileBrowser *browser, FileBrowserObject *object)
     int icon_width = icon && icon->pixmap ? icon->width : 0;
     int icon_height = icon && icon->pixmap ? icon->height : 0;
     if (object->name && FileBrowserLayout(browser)) {
-        FileBrowserTextExtents text = FileBrowserMeasureText(browser, object->name);
-        object->width = (icon_width ? icon_width + 2 : 0) + text.width + 2;
-        object->height = MAX(icon_height, text.ascent + text.descent);
+        int text_height = 0;
+        int text_width = FileBrowserTextSize(browser, object->name, &text_height);
+        object->width = (icon_width ? icon_width + 2 : 0) + text_width + 2;
+        object->height = MAX(icon_height, text_height);
     } else {
         object->width = icon_width ? icon_width : 1;
         object->height = icon_height ? icon_height : 1;
@@ -258,14 +353,14 @@ void FileBrowserAddDetailedColumns(FileBrowser *browser)
 static int FileBrowserColumnNeed(FileBrowser *browser, int index)
 {
     const char *title = file_browser_detailed_columns[index].title;
-    int need = FileBrowserMeasureText(browser, title).width + 10;
+    int need = FileBrowserTextSize(browser, title, nullptr) + 10;
     for (int i = 0; i < browser->object_count; i++) {
         FileBrowserObject *object = browser->objects[i];
         int cell = object->x + object->width + 2;
         if (index > 0) {
             char text[64];
             FileBrowserColumnText(object, index, text);
-            cell = text[0] ? FileBrowserMeasureText(browser, text).width + 4 : 0;
+            cell = text[0] ? FileBrowserTextSize(browser, text, nullptr) + 4 : 0;
         }
         need = MAX(need, cell);
     }

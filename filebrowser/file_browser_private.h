@@ -164,8 +164,9 @@ typedef struct FileBrowser {
     /* Kept by this implementation only. */
     int object_capacity;
     FileBrowserPlacement placement;
-    PangoLayout *layout;               /* measures and draws texts in the list area's font */
-    FileBrowserTarget *prompt_targets; /* owned, of the prompt the browser shows */
+    PangoLayout *layout;                     /* measures and draws texts in the list area's font */
+    struct FileBrowserNameMeter *name_meter; /* owned; measures plain names in that font */
+    FileBrowserTarget *prompt_targets;       /* owned, of the prompt the browser shows */
     int prompt_target_count;
     int main_level;       /* gtk_main_level() outside the running query */
     int columns_dragged;  /* a boundary was dragged since the detailed style was chosen */
@@ -173,7 +174,8 @@ typedef struct FileBrowser {
     int selection_serial; /* counts changes of the selection */
 } FileBrowser;
 
-/* The single browser record; null before FileBrowserCreate and after FileBrowserDestroy. */
+/* The single browser record; null before FileBrowserCreate and after FileBrowserDestroy. The
+ * first call after creation builds the (hidden) window, its widgets, icons and cursors. */
 FileBrowser *FileBrowserGet(void);
 
 /* ---- Window (file_browser_window.cpp) ---- */
@@ -227,9 +229,12 @@ typedef struct FileBrowserTextExtents {
 char *FileBrowserDisplayText(const char *text);
 /* The extents of `text` as shown, set on `layout` (the layout keeps it, ready to draw). */
 FileBrowserTextExtents FileBrowserLayoutExtents(PangoLayout *layout, const char *text);
-/* Measures `text` in the list area's font; zeros without a font. */
-FileBrowserTextExtents FileBrowserMeasureText(FileBrowser *browser, const char *text);
+/* The width of `text` as shown in the list area's font, and its height (may be null); 0 without
+ * a font. Plain names are measured without a layout, to the same pixels. */
+int FileBrowserTextSize(FileBrowser *browser, const char *text, int *height);
+/* Sets the object's type and its cell's width and height: icon and name in the list's font. */
 void FileBrowserMeasureObject(FileBrowser *browser, FileBrowserObject *object);
+void FileBrowserNameMeterFree(struct FileBrowserNameMeter *meter);
 void FileBrowserPlacementReset(FileBrowser *browser);
 void FileBrowserPlaceObject(FileBrowser *browser, FileBrowserObject *object, int width, int height);
 /* Sets the scroll bars from the placed objects; returns 1 when a bar appeared or went. */

@@ -36,6 +36,8 @@
 
 static FileBrowser file_browser_record;
 static FileBrowser *file_browser = nullptr;
+/* The window, its widgets, icons and cursors are made when the browser is first used. */
+static bool file_browser_built = false;
 
 enum {
     FileBrowserTargetPlain = 0,
@@ -56,11 +58,6 @@ static const GtkTargetEntry file_browser_drop_targets[] = {
     {const_cast<gchar *>("text/plain"), 0, FileBrowserTargetPlain},
     {const_cast<gchar *>("STRING"), 0, FileBrowserTargetString},
 };
-
-FileBrowser *FileBrowserGet(void)
-{
-    return file_browser;
-}
 
 const char *FileBrowserGetLocation(FileBrowser *browser)
 {
@@ -604,11 +601,19 @@ int FileBrowserCreate(void)
         return 0;
     FileBrowser *browser = file_browser = &file_browser_record;
     memset(browser, 0, sizeof *browser);
+    browser->home = g_strdup(g_get_home_dir());
+    browser->focus_index = -1;
+    return 0;
+}
+
+/* Nobody sees the hidden window before its first use, and the program's start does not wait
+ * for it: the first FileBrowserGet builds it. */
+static void FileBrowserBuild(FileBrowser *browser)
+{
+    file_browser_built = true;
     browser->accel_group = gtk_accel_group_new();
     browser->busy_cursor = gdk_cursor_new(GDK_WATCH);
     browser->resize_cursor = gdk_cursor_new(GDK_SB_H_DOUBLE_ARROW);
-    browser->home = g_strdup(g_get_home_dir());
-    browser->focus_index = -1;
 
     FileBrowserBuildWindow(browser);
     FileBrowserLoadIcons(browser);
@@ -620,7 +625,13 @@ int FileBrowserCreate(void)
 
     browser->listing_style = -1;
     FileBrowserSetListingStyle(browser, FileBrowserStyleStandard);
-    return 0;
+}
+
+FileBrowser *FileBrowserGet(void)
+{
+    if (file_browser && !file_browser_built)
+        FileBrowserBuild(file_browser);
+    return file_browser;
 }
 
 static void FileBrowserDestroyWidget(GtkWidget **widget)
@@ -702,14 +713,19 @@ void FileBrowserDestroy(void)
     if (browser->layout)
         g_object_unref(browser->layout);
     browser->layout = nullptr;
+    FileBrowserNameMeterFree(browser->name_meter);
+    browser->name_meter = nullptr;
     FileBrowserDestroyWidgets(browser);
     if (browser->back_buffer)
         g_object_unref(browser->back_buffer);
-    gdk_cursor_unref(browser->busy_cursor);
-    gdk_cursor_unref(browser->resize_cursor);
-    g_object_unref(browser->accel_group);
+    if (file_browser_built) {
+        gdk_cursor_unref(browser->busy_cursor);
+        gdk_cursor_unref(browser->resize_cursor);
+        g_object_unref(browser->accel_group);
+    }
     g_free(browser->home);
     g_free(browser->location);
     memset(browser, 0, sizeof *browser);
     file_browser = nullptr;
+    file_browser_built = false;
 }

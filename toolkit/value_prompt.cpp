@@ -20,11 +20,6 @@ static int value_prompt_acting;
 /* The button whose press ended the prompt; its release is kept from the program too. */
 static unsigned int value_prompt_swallowed_button;
 
-ValuePrompt *ValuePromptGet(void)
-{
-    return &value_prompt;
-}
-
 /* The window that had the X input focus before the prompt took it, given back when the
  * prompt ends while it still holds the focus. */
 static Window value_prompt_focus_before = None;
@@ -237,7 +232,16 @@ int ValuePromptCreate(void)
     *prompt = ValuePrompt();
     prompt->initialized = 1;
     prompt->mapped = 0;
+    return 0;
+}
 
+/* The window and its widgets are made when the prompt is first placed or shown, not at
+ * creation: until then nobody can see them, and the program's start does not wait for them
+ * (nor for the fonts of their first text). */
+static void ValuePromptBuild(ValuePrompt *prompt)
+{
+    if (!prompt->initialized || prompt->window)
+        return;
     prompt->window = gtk_window_new(GTK_WINDOW_POPUP);
     gtk_widget_add_events(prompt->window, GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
     g_signal_connect(prompt->window, "key_press_event", G_CALLBACK(ValuePromptKeyEvent), prompt);
@@ -278,7 +282,12 @@ int ValuePromptCreate(void)
         ValuePromptButton(prompt, value_prompt_ok20_xpm, "OK", G_CALLBACK(ValuePromptOKClicked));
     prompt->cancel_button = ValuePromptButton(prompt, value_prompt_cancel20_xpm, "Cancel",
                                               G_CALLBACK(ValuePromptCancelClicked));
-    return 0;
+}
+
+ValuePrompt *ValuePromptGet(void)
+{
+    ValuePromptBuild(&value_prompt);
+    return &value_prompt;
 }
 
 void ValuePromptDestroy(void)
@@ -352,7 +361,8 @@ int ValuePromptMap(const char *label, const char *text, const char *tip, int pla
                    ValuePromptOKFunc ok_callback, ValuePromptCancelFunc cancel_callback)
 {
     ValuePrompt *prompt = &value_prompt;
-    if (!prompt->initialized || !prompt->window)
+    ValuePromptBuild(prompt);
+    if (!prompt->window)
         return -1;
     if (label)
         gtk_label_set_text(GTK_LABEL(prompt->label), label);
@@ -403,6 +413,7 @@ void ValuePromptDismiss(void)
 
 void ValuePromptSetPosition(int x, int y)
 {
-    if (value_prompt.initialized && value_prompt.window)
+    ValuePromptBuild(&value_prompt);
+    if (value_prompt.window)
         gtk_window_move(GTK_WINDOW(value_prompt.window), x, y);
 }

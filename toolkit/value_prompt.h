@@ -40,7 +40,8 @@ typedef struct ValuePrompt {
     ValuePromptCancelFunc cancel_callback;
 } ValuePrompt;
 
-/* Builds the prompt, hidden; returns 0. */
+/* Readies the prompt, hidden; returns 0. Its window is built when it is first placed, shown or
+ * lent by ValuePromptGet. */
 int ValuePromptCreate(void);
 void ValuePromptDestroy(void);
 /* Fills, places and shows the prompt and returns at once: 0, or -1 before creation. `width`
@@ -52,5 +53,6 @@ int ValuePromptIsMapped(void);
 /* Hides the prompt without calling anything and forgets data and callbacks. */
 void ValuePromptDismiss(void);
 void ValuePromptSetPosition(int x, int y);
-/* The shared record, lent (for placing relative to it and for inspection). */
+/* The shared record, lent (for placing relative to it and for inspection), with its widgets
+ * built once it is created. */
 ValuePrompt *ValuePromptGet(void);

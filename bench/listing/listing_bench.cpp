@@ -22,7 +22,7 @@
 extern char **environ;
 
 static const int kSizes[] = {1000, 10000, 100000};
-static const double kGoal = 1.5;
+static const double kGoal = 1.0;
 
 static double Now()
 {

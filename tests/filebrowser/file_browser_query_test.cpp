@@ -525,3 +525,34 @@ TEST_F(FileBrowserQueryTest, AQueryStartsRunningAndWithAnEmptyName)
     EXPECT_EQ(inner.response, 0);
     EXPECT_EQ(entry, "");
 }
+
+/* The window is made at the first use; that first query lists, takes a name and draws its
+ * list (icons and names) as the next one. */
+TEST_F(FileBrowserQueryTest, TheFirstQueryAfterCreationBehavesAndLooksAsTheNext)
+{
+    FileBrowserDestroy();
+    int before = HarnessToplevelCount();
+    FileBrowserCreate();
+    EXPECT_EQ(HarnessToplevelCount(), before) << "nothing is built before it is needed";
+    MakeDir("sub");
+    Touch("a.wav");
+    Touch("b.mid");
+    std::vector<guchar> looks[2];
+    for (int query = 0; query < 2; query++) {
+        std::vector<std::string> names;
+        std::string type;
+        int response = Query(dir, [&] {
+            names = Names();
+            type = TypeText();
+            looks[query] = HarnessWindowPixels(browser->list_area);
+            TypeName("b.mid");
+            PressReturnInName();
+        });
+        EXPECT_EQ(response, 1);
+        EXPECT_EQ(Results(), std::vector<std::string>{Path("b.mid")});
+        EXPECT_EQ(names, (std::vector<std::string>{"sub", "a.wav", "b.mid"}));
+        EXPECT_EQ(type, "Sound files (.wav .voc .mid)");
+    }
+    EXPECT_FALSE(looks[0].empty());
+    EXPECT_TRUE(looks[0] == looks[1]) << "the first listing looks as the second";
+}

@@ -235,12 +235,12 @@ TEST_F(FileBrowserTest, DetailedColumnsFitTheirTextsAndScrollSideways)
     for (int i = 0; i < 4; i++) {
         FileBrowserColumn *column = browser->columns[i];
         int width = column->right - left;
-        EXPECT_GE(width, FileBrowserMeasureText(browser, column->title).width + 10)
+        EXPECT_GE(width, FileBrowserTextSize(browser, column->title, nullptr) + 10)
             << column->title;
         for (int j = 0; i > 0 && j < browser->object_count; j++) {
             char text[64];
             FileBrowserColumnText(browser->objects[j], i, text);
-            EXPECT_GE(width, FileBrowserMeasureText(browser, text).width + 4) << text;
+            EXPECT_GE(width, FileBrowserTextSize(browser, text, nullptr) + 4) << text;
         }
         left = column->right;
     }
@@ -729,6 +729,41 @@ TEST_F(FileBrowserTest, ShownNamesCountCharactersAndStayOnOneLine)
     Show(dir);
     ASSERT_EQ(browser->object_count, 2);
     EXPECT_EQ(browser->objects[0]->height, browser->objects[1]->height);
+}
+
+/* Names are measured without a layout where they can be; every name still measures to the
+ * pixels the layout draws it in, in the list's font and after the font changes. */
+TEST_F(FileBrowserTest, NamesMeasureAsTheLayoutDrawsThem)
+{
+    const char *names[] = {"sound_000123.wav",
+                           "AVATAR To Wave.mid",
+                           "rm xmore ffi",
+                           "  spaced  ",
+                           "a",
+                           "Ty,Yo;V.A'W\"",
+                           "~!@#$%^&*()_+{}|:<>?`-=[]\\",
+                           "0123456789 iiiiiiii WWWWWWWW",
+                           "na\xc3\xafve caf\xc3\xa9.wav",
+                           "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d.wav",
+                           "tab\there",
+                           "bad\xff.wav"};
+    const char *fonts[] = {nullptr, "Serif Italic 13", "Monospace 8"};
+    for (const char *font : fonts) {
+        SCOPED_TRACE(font ? font : "the default font");
+        if (font) {
+            PangoFontDescription *description = pango_font_description_from_string(font);
+            gtk_widget_modify_font(browser->list_area, description);
+            pango_font_description_free(description);
+        }
+        PangoLayout *layout = gtk_widget_create_pango_layout(browser->list_area, nullptr);
+        for (const char *name : names) {
+            FileBrowserTextExtents drawn = FileBrowserLayoutExtents(layout, name);
+            int height = -1;
+            EXPECT_EQ(FileBrowserTextSize(browser, name, &height), drawn.width) << name;
+            EXPECT_EQ(height, drawn.ascent + drawn.descent) << name;
+        }
+        g_object_unref(layout);
+    }
 }
 
 TEST_F(FileBrowserTest, ScrollToObjectCentresItAlongTheScrollingAxis)

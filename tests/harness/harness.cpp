@@ -190,8 +190,8 @@ bool HarnessWMIconSize(GdkWindow *window, unsigned *width, unsigned *height, boo
     int x, y;
     unsigned border, depth;
     if (found)
-        found = XGetGeometry(GDK_WINDOW_XDISPLAY(window), hints->icon_pixmap, &root, &x, &y,
-                             width, height, &border, &depth);
+        found = XGetGeometry(GDK_WINDOW_XDISPLAY(window), hints->icon_pixmap, &root, &x, &y, width,
+                             height, &border, &depth);
     XFree(hints);
     return found;
 }
@@ -233,6 +233,36 @@ bool HarnessScreenshot(GtkWidget *widget, const std::string &name)
         gdk_pixbuf_save(pixbuf, HarnessArtifactPath(name).c_str(), "png", nullptr, nullptr);
     g_object_unref(pixbuf);
     return saved;
+}
+
+std::vector<guchar> HarnessWindowPixels(GtkWidget *widget)
+{
+    std::vector<guchar> pixels;
+    if (!widget || !widget->window)
+        return pixels;
+    gdk_window_process_all_updates();
+    HarnessRunFor(50);
+    int width = 0, height = 0;
+    gdk_drawable_get_size(widget->window, &width, &height);
+    GdkPixbuf *pixbuf =
+        gdk_pixbuf_get_from_drawable(nullptr, widget->window, nullptr, 0, 0, 0, 0, width, height);
+    if (!pixbuf)
+        return pixels;
+    const guchar *data = gdk_pixbuf_get_pixels(pixbuf);
+    int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    int row = gdk_pixbuf_get_n_channels(pixbuf) * width;
+    for (int y = 0; y < height; y++)
+        pixels.insert(pixels.end(), data + y * stride, data + y * stride + row);
+    g_object_unref(pixbuf);
+    return pixels;
+}
+
+int HarnessToplevelCount()
+{
+    GList *windows = gtk_window_list_toplevels();
+    int count = int(g_list_length(windows));
+    g_list_free(windows);
+    return count;
 }
 
 std::string HarnessTempDir()
@@ -293,8 +323,7 @@ struct HarnessSinkQuery {
     bool ok = false;
 };
 
-static void HarnessSinkInputFound(pa_context *, const pa_sink_input_info *info, int eol,
-                                  void *data)
+static void HarnessSinkInputFound(pa_context *, const pa_sink_input_info *info, int eol, void *data)
 {
     auto *query = static_cast<HarnessSinkQuery *>(data);
     if (eol) {
@@ -324,8 +353,8 @@ std::vector<HarnessSinkInput> HarnessSinkInputs(bool *ok)
             if (!PA_CONTEXT_IS_GOOD(state))
                 break;
             if (state == PA_CONTEXT_READY && !operation)
-                operation = pa_context_get_sink_input_info_list(context, HarnessSinkInputFound,
-                                                                &query);
+                operation =
+                    pa_context_get_sink_input_info_list(context, HarnessSinkInputFound, &query);
             pa_mainloop_iterate(loop, 0, nullptr);
             g_usleep(1000);
         }

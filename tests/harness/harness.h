@@ -21,8 +21,7 @@ void HarnessRunFor(int ms);
 /* Real key and button events through GDK's test API (they pass the X server). The widget
  * must be realised and mapped. `x`, `y` are relative to the widget's allocation. */
 bool HarnessKeyPress(GtkWidget *widget, guint keyval, GdkModifierType mods = GdkModifierType(0));
-bool HarnessKeyRelease(GtkWidget *widget, guint keyval,
-                       GdkModifierType mods = GdkModifierType(0));
+bool HarnessKeyRelease(GtkWidget *widget, guint keyval, GdkModifierType mods = GdkModifierType(0));
 bool HarnessKeyTap(GtkWidget *widget, guint keyval, GdkModifierType mods = GdkModifierType(0));
 bool HarnessButtonPress(GtkWidget *widget, int x, int y, guint button = 1,
                         GdkModifierType mods = GdkModifierType(0));
@@ -56,6 +55,11 @@ std::string HarnessText(GtkWidget *widget);
 std::string HarnessArtifactPath(const std::string &name);
 /* Saves a PNG of the widget's window (a toplevel gives the whole window). */
 bool HarnessScreenshot(GtkWidget *widget, const std::string &name);
+/* The pixels of the widget's own GDK window, row by row after pending redraws (empty when it
+ * has none), for telling whether two showings look the same. */
+std::vector<guchar> HarnessWindowPixels(GtkWidget *widget);
+/* The number of GTK top-level windows that exist, shown or not. */
+int HarnessToplevelCount();
 
 /* A fresh temporary directory, removed with everything in it by HarnessRemoveTree. */
 std::string HarnessTempDir();
@@ -81,7 +85,7 @@ int HarnessOutputStreamRate(long pid);
 
 struct HarnessRecording {
     int rate = 44100;
-    std::vector<float> left;  /* samples in -1..1 */
+    std::vector<float> left; /* samples in -1..1 */
     std::vector<float> right;
 };
 

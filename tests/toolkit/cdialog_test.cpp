@@ -295,6 +295,74 @@ TEST(CDialogIconImage, CodesWithImagesOfTheirOwn)
     EXPECT_EQ(own.size() + 1, 32u);
 }
 
+/* The window is made at the first use; that first showing works and looks as every later one:
+ * the same ask twice gives the same answer to the same key and the same pixels. */
+TEST(CDialogFirstUse, TheFirstAskBehavesAndLooksAsTheNext)
+{
+    ASSERT_TRUE(HarnessHaveDisplay()) << "no X server (DISPLAY) for the dialog";
+    struct FirstUse {
+        const char *what;
+        GUIXpm image; /* null: code 1, the warning sign of the creation */
+        bool transient_first;
+    };
+    const FirstUse uses[] = {{"an ask with the creation's icon", nullptr, false},
+                             {"an ask with an image of its own", test_image_xpm, false},
+                             {"an ask after a transient setting", nullptr, true}};
+    for (const FirstUse &use : uses) {
+        SCOPED_TRACE(use.what);
+        CDialogDestroy();
+        int before = HarnessToplevelCount();
+        CDialogCreate();
+        EXPECT_EQ(HarnessToplevelCount(), before) << "nothing is built before it is needed";
+        GtkWidget *parent = use.transient_first ? ToolkitWindowAt(10, 10, 80, 60) : nullptr;
+        if (parent)
+            CDialogSetTransientFor(parent);
+        std::vector<guchar> looks[2];
+        int responses[2] = {-2, -2};
+        for (int showing = 0; showing < 2; showing++) {
+            ToolkitLater(10, [&, showing] {
+                CDialog *record = CDialogGet();
+                bool shown = HarnessRunUntil(
+                    [&] {
+                        return gtk_widget_get_mapped(record->dialog_window) &&
+                               record->message_label->allocation.width > 1;
+                    },
+                    2000);
+                EXPECT_TRUE(shown);
+                /* Without a window manager the focus (and its ring on the default button)
+                 * follows the pointer, which the first showing may not have yet. */
+                HarnessPointerTo(record->dialog_window, 5, 5);
+                HarnessRunUntil(
+                    [&] { return gtk_window_is_active(GTK_WINDOW(record->dialog_window)); }, 1000);
+                EXPECT_NE(record->icon, nullptr);
+                EXPECT_NE(record->help_icon, nullptr);
+                EXPECT_EQ(record->icon_area->requisition.width, use.image ? 4 : 32);
+                EXPECT_EQ(record->no_button->allocation.width, 106);
+                EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(record->dialog_window)),
+                          parent ? GTK_WINDOW(parent) : nullptr);
+                looks[showing] = HarnessWindowPixels(record->dialog_window);
+                HarnessKeyTap(record->dialog_window, GDK_n);
+                if (CDialogIsRunning())
+                    ToolkitCloseRequest(record->dialog_window);
+            });
+            responses[showing] =
+                use.image ? CDialogAskWithImage("Confirm", "Delete it?", nullptr, use.image,
+                                                CDialogBtnYes | CDialogBtnNo, CDialogBtnNo)
+                          : CDialogAsk("Confirm", "Delete it?", nullptr, CDialogIconWarning,
+                                       CDialogBtnYes | CDialogBtnNo, CDialogBtnNo);
+        }
+        EXPECT_EQ(responses[0], CDialogResponseNo);
+        EXPECT_EQ(responses[1], CDialogResponseNo);
+        EXPECT_FALSE(looks[0].empty());
+        EXPECT_TRUE(looks[0] == looks[1]) << "the first showing looks as the second";
+        if (parent) {
+            CDialogSetTransientFor(nullptr);
+            gtk_widget_destroy(parent);
+        }
+    }
+    CDialogDestroy();
+}
+
 TEST(CDialogLifecycle, AsksBeforeCreationAreRefused)
 {
     CDialogDestroy();

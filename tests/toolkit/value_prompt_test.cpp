@@ -361,6 +361,53 @@ TEST_F(PromptFixture, ControlsAreNamedForAssistiveTechnology)
     }
 }
 
+/* The window is made at the first use; that first showing takes real typing and looks as
+ * every later one, whether it was placed first (as the browser's rename does) or placed at
+ * the pointer by the showing itself. */
+TEST(ValuePromptFirstUse, TheFirstShowingTakesTypingAndLooksAsTheNext)
+{
+    ASSERT_TRUE(HarnessHaveDisplay()) << "no X server (DISPLAY) for the value prompt";
+    for (int placement : {ValuePromptPlaceStay, ValuePromptPlaceAtPointer}) {
+        SCOPED_TRACE(placement);
+        ValuePromptDestroy();
+        int before = HarnessToplevelCount();
+        ASSERT_EQ(ValuePromptCreate(), 0);
+        EXPECT_EQ(HarnessToplevelCount(), before) << "nothing is built before it is needed";
+        HarnessPointerToScreen(300, 200);
+        std::vector<guchar> looks[2];
+        for (int showing = 0; showing < 2; showing++) {
+            Calls calls;
+            if (placement == ValuePromptPlaceStay)
+                ValuePromptSetPosition(50, 60);
+            ASSERT_EQ(ValuePromptMap(nullptr, "old name", nullptr, placement, 200, -1,
+                                     ValuePromptBtnOK | ValuePromptBtnCancel, &calls, OnApply, OnOK,
+                                     OnCancel),
+                      0);
+            ValuePrompt *prompt = ValuePromptGet();
+            ASSERT_TRUE(HarnessRunUntil(
+                [&] {
+                    return gtk_widget_get_mapped(prompt->entry) &&
+                           prompt->entry->allocation.width > 1;
+                },
+                2000));
+            int x = -1, y = -1;
+            gdk_window_get_origin(prompt->window->window, &x, &y);
+            EXPECT_EQ(x, placement == ValuePromptPlaceStay ? 50 : 300 - 100);
+            EXPECT_EQ(y, placement == ValuePromptPlaceStay ? 60 : 200 - prompt->height / 2);
+            EXPECT_EQ(prompt->window->allocation.width, 200);
+            looks[showing] = HarnessWindowPixels(prompt->window);
+            ASSERT_TRUE(ToolkitXdotool("type new"));
+            ASSERT_TRUE(ToolkitXdotool("key Return"));
+            ASSERT_TRUE(HarnessRunUntil([&] { return calls.ok == 1; }, 2000));
+            EXPECT_EQ(calls.text, "new") << "typing replaced the selected text";
+            EXPECT_FALSE(ValuePromptIsMapped());
+        }
+        EXPECT_FALSE(looks[0].empty());
+        EXPECT_TRUE(looks[0] == looks[1]) << "the first showing looks as the second";
+    }
+    ValuePromptDestroy();
+}
+
 TEST(ValuePromptLifecycle, NothingBeforeCreationOrAfterDestruction)
 {
     ValuePromptDestroy();

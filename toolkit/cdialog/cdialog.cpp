@@ -79,11 +79,6 @@ static const CDialogButtonSpec kButtons[] = {
      CDialogResponseHelp},
 };
 
-CDialog *CDialogGet(void)
-{
-    return &cdialog;
-}
-
 int CDialogIsRunning(void)
 {
     return cdialog_run_level > 0 ? 1 : 0;
@@ -270,8 +265,16 @@ void CDialogCreate(void)
     record->mapped = 0;
     record->icon_code = CDialogIconWarning;
     record->transient_parent = nullptr;
-
     gtk_rc_parse_string(kHelpStyle);
+}
+
+/* The window, its widgets and its images are made when the dialog is first needed, not at
+ * creation: until then nobody can see them, and the program's start does not wait for them.
+ * The icon shown is the one of the record's code, the warning sign until an ask changes it. */
+static void CDialogBuild(CDialog *record)
+{
+    if (!record->initialized || record->dialog_window)
+        return;
     record->accel_group = gtk_accel_group_new();
 
     GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -296,7 +299,13 @@ void CDialogCreate(void)
     CDialogBuildHelpArea(record);
     CDialogBuildButtons(record);
 
-    CDialogSetIcon(record, CDialogIconImage(CDialogIconWarning));
+    CDialogSetIcon(record, CDialogIconImage(record->icon_code));
+}
+
+CDialog *CDialogGet(void)
+{
+    CDialogBuild(&cdialog);
+    return &cdialog;
 }
 
 static void CDialogMap(CDialog *record)
@@ -339,7 +348,8 @@ static int CDialogRun(const char *title, const char *message, const char *help, 
         return CDialogResponseNone;
     cdialog_response = CDialogResponseNone;
     CDialog *record = &cdialog;
-    if (!record->initialized || !record->dialog_window)
+    CDialogBuild(record);
+    if (!record->dialog_window)
         return CDialogResponseNone;
     if (title)
         gtk_window_set_title(GTK_WINDOW(record->dialog_window), title);
@@ -385,7 +395,8 @@ int CDialogAskWithImage(const char *title, const char *message, const char *help
 void CDialogSetTransientFor(GtkWidget *parent)
 {
     CDialog *record = &cdialog;
-    if (!record->initialized || !record->dialog_window)
+    CDialogBuild(record);
+    if (!record->dialog_window)
         return;
     GtkWindow *dialog = GTK_WINDOW(record->dialog_window);
     if (!parent) {

@@ -4,7 +4,8 @@
 
 #include "toolkit/gui.h"
 
-/* The shared modal message and confirmation dialog, built once at start-up. */
+/* The shared modal message and confirmation dialog, created once at start-up; its window is
+ * built when it is first needed. */
 
 enum {
     CDialogResponseNone = -1,
@@ -62,6 +63,8 @@ typedef struct CDialog {
     GtkWidget *transient_parent;
 } CDialog;
 
+/* Readies the record; the window and its widgets follow at the first ask, transient setting
+ * or CDialogGet. */
 void CDialogCreate(void);
 /* Ends a running ask, destroys the widgets and zeroes the record. */
 void CDialogDestroy(void);
@@ -76,5 +79,5 @@ int CDialogAskWithImage(const char *title, const char *message, const char *help
                         int flags, int default_flags);
 /* One of the built-in 32 x 32 images for an icon code; never null. */
 GUIXpm CDialogIconImage(int code);
-/* The shared record, lent (for inspection). */
+/* The shared record, lent (for inspection), with its widgets built once it is created. */
 CDialog *CDialogGet(void);
