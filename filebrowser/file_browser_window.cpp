@@ -376,6 +376,7 @@ static GtkWidget *FileBrowserScrollBar(FileBrowser *browser, int vertical)
 static void FileBrowserBuildHeaderArea(FileBrowser *browser, GtkWidget *box)
 {
     GtkWidget *area = browser->header_area = gtk_drawing_area_new();
+    GUISetAccessibleName(area, "Column headings");
     gtk_widget_set_size_request(area, -1, 22);
     gtk_widget_set_can_focus(area, TRUE);
     gtk_widget_add_events(area, GDK_EXPOSURE_MASK | GDK_POINTER_MOTION_MASK |
@@ -395,6 +396,7 @@ static void FileBrowserBuildHeaderArea(FileBrowser *browser, GtkWidget *box)
 static void FileBrowserBuildListArea(FileBrowser *browser, GtkWidget *box)
 {
     GtkWidget *area = browser->list_area = FileBrowserListAreaNew();
+    GUISetAccessibleName(area, "Objects");
     gtk_widget_set_size_request(area, -1, 150);
     gtk_widget_set_can_focus(area, TRUE);
     gtk_widget_add_events(area, GDK_EXPOSURE_MASK | GDK_BUTTON_PRESS_MASK |

@@ -1,5 +1,7 @@
 #include "toolkit/combo_history.h"
 
+#include "toolkit/gui.h"
+
 static constexpr const char *kRecordKey = "GUIComboHistory";
 
 static void GUIComboHistoryFreeList(GList *list)
@@ -107,6 +109,9 @@ GtkWidget *GUIComboHistoryNew(const char *label, const char *text, GList *list, 
         *combo_rtn = combo;
 
     GtkCombo *gtk_combo = GTK_COMBO(combo);
+    GUISetAccessibleNameFromLabel(combo, label);
+    GUISetAccessibleNameFromLabel(gtk_combo->entry, label);
+    GUISetAccessibleNameFromLabel(gtk_combo->list, label);
     gtk_combo_disable_activate(gtk_combo);
     gtk_entry_set_text(GTK_ENTRY(gtk_combo->entry), text ? text : "");
     gtk_editable_set_editable(GTK_EDITABLE(gtk_combo->entry), TRUE);

@@ -227,15 +227,16 @@ static void GUIPromptBarLabel(GtkWidget *table, guint column, const char *text,
     gtk_widget_show(label);
 }
 
-/* The entry is read as its label says, without the label's closing colon. */
-static void GUIPromptBarNameEntry(GtkWidget *entry, const char *text)
+void GUISetAccessibleNameFromLabel(GtkWidget *widget, const char *text)
 {
+    if (!text)
+        return;
     char *name = g_strdup(text);
     g_strchomp(name);
     size_t length = strlen(name);
     if (length > 1 && name[length - 1] == ':')
         name[length - 1] = '\0';
-    GUISetAccessibleName(entry, name);
+    GUISetAccessibleName(widget, name);
     g_free(name);
 }
 
@@ -265,8 +266,7 @@ GtkWidget *GUIPromptBarNew(GUIXpm xpm, const char *text, GtkWidget **label_rtn,
                      GtkAttachOptions(GTK_EXPAND | GTK_SHRINK | GTK_FILL), GtkAttachOptions(0), 1,
                      0);
     gtk_widget_show(entry);
-    if (text)
-        GUIPromptBarNameEntry(entry, text);
+    GUISetAccessibleNameFromLabel(entry, text);
 
     if (browse_rtn) {
         GtkWidget *button = GUIButtonPixmap(browse_folder_xpm);

@@ -20,6 +20,8 @@ void GUIGetRootPosition(GdkWindow *window, int *x, int *y);
 void GUISetTip(GtkWidget *widget, const char *text);
 /* Gives `widget` the name that assistive technology reads for it (copied). */
 void GUISetAccessibleName(GtkWidget *widget, const char *name);
+/* Names a control after the label shown beside it, without the label's closing colon. */
+void GUISetAccessibleNameFromLabel(GtkWidget *widget, const char *text);
 
 /* New buttons (not shown) holding an image and/or a label in a box: orientation 1 a
  * horizontal box, any other value a vertical one. */

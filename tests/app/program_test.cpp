@@ -387,10 +387,13 @@ std::vector<std::string> RolesAndNames(const std::vector<HarnessAccessible> &obj
     return found;
 }
 
-/* "role in window" of every push button, toggle button and menu item that has no name. */
+/* "role in window" of every control (button, toggle, menu item, entry, combo box, slider,
+ * list or table) that has no name. */
 std::vector<std::string> UnnamedControls(const std::vector<HarnessAccessible> &tree)
 {
-    static const std::set<std::string> controls = {"push button", "toggle button", "menu item"};
+    static const std::set<std::string> controls = {"push button", "toggle button", "menu item",
+                                                   "text",        "combo box",     "slider",
+                                                   "list",        "table"};
     std::vector<std::string> unnamed;
     std::string window;
     for (const HarnessAccessible &object : tree) {

@@ -387,8 +387,9 @@ TEST_F(SoundDeviceTest, ThreeAndFiveChannelsKeepTheirPlaces)
         /* The back left of quad and the back right of 5.1. */
         const std::vector<float> &back = channels == 3 ? left : right;
         EXPECT_GT(HarnessToneLevel(back, RATE, last), 0.1) << "the last channel was not heard";
-        if (channels == 5)
+        if (channels == 5) {
             EXPECT_GT(HarnessToneLevel(left, RATE, 1100), 0.1) << "the back left was not heard";
+        }
         Destroy(set);
     }
 }

@@ -156,6 +156,14 @@ TEST_F(ComboFixture, EveryTextChangeCallsTheChangedHandler)
     EXPECT_GE(seen.changed, before + 3);
 }
 
+TEST_F(ComboFixture, ComboAndEntryAreNamedByTheLabel)
+{
+    ASSERT_NE(g_type_from_name("GailWidget"), G_TYPE_INVALID) << "gail is not loaded";
+    Make(nullptr, 4);
+    EXPECT_STREQ(atk_object_get_name(gtk_widget_get_accessible(combo)), "File Type");
+    EXPECT_STREQ(atk_object_get_name(gtk_widget_get_accessible(Entry())), "File Type");
+}
+
 TEST(ComboHistoryNull, MissingArgumentsDoNothing)
 {
     GUIComboHistoryAdd(nullptr, "a");
