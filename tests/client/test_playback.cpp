@@ -77,9 +77,10 @@ class SoundClientPlayback : public ClientTest {
         return WriteFile(
             name, ClientTestWav(22050, 16, 1, {{0.2, 440, 0.5}, {0.2, 880, 0.5}, {0.15, 0, 0}}));
     }
-    /* Polls until the WAV object `id` has played `seconds` of its 22050 Hz sound; false when
-     * it is not playing. */
-    bool WaitForPosition(int id, double seconds, std::vector<SoundEvent> *events)
+    /* Polls, collecting the events, until `done(object)` holds for the WAV object `id`;
+     * false when the object stops first or after 2 s. */
+    template <typename Done>
+    bool PollUntil(int id, std::vector<SoundEvent> *events, Done done)
     {
         gint64 end = g_get_monotonic_time() + 2000000;
         while (g_get_monotonic_time() < end) {
@@ -88,34 +89,32 @@ class SoundClientPlayback : public ClientTest {
             PlayingSound *object = connection->playing[id - 1];
             if (!object || !object->output)
                 return false;
-            ALint offset = 0;
-            alGetSourcei(object->output->buffers[0].source, AL_SAMPLE_OFFSET, &offset);
-            if (offset >= seconds * 22050)
+            if (done(object))
                 return true;
             g_usleep(2000);
         }
         return false;
     }
-    /* Polls until the recording has heard `tone` long enough to count in ToneSequence; false
-     * when the WAV object `id` stops first. The mixer runs ahead of the sink by the output's
-     * latency, so a position alone does not say what has been heard. */
+    /* Polls until the WAV object `id` has played `seconds` of its 22050 Hz sound. */
+    bool WaitForPosition(int id, double seconds, std::vector<SoundEvent> *events)
+    {
+        return PollUntil(id, events, [seconds](PlayingSound *object) {
+            ALint offset = 0;
+            alGetSourcei(object->output->buffers[0].source, AL_SAMPLE_OFFSET, &offset);
+            return offset >= seconds * 22050;
+        });
+    }
+    /* Polls until the recording has heard `tone` long enough to count in ToneSequence. The
+     * mixer runs ahead of the sink by the output's latency, so a position alone does not say
+     * what has been heard. */
     bool WaitUntilHeard(HarnessRecorder *recorder, int id, int tone, const std::vector<int> &tones,
                         std::vector<SoundEvent> *events)
     {
-        gint64 end = g_get_monotonic_time() + 2000000;
-        while (g_get_monotonic_time() < end) {
-            std::vector<SoundEvent> more = ClientDrainEvents(connection);
-            events->insert(events->end(), more.begin(), more.end());
-            PlayingSound *object = connection->playing[id - 1];
-            if (!object || !object->output)
-                return false;
+        return PollUntil(id, events, [&](PlayingSound *) {
             HarnessRecording heard = HarnessRecordSoFar(recorder);
             std::vector<int> sequence = ToneSequence(heard.left, heard.rate, tones, 0.02);
-            if (std::find(sequence.begin(), sequence.end(), tone) != sequence.end())
-                return true;
-            g_usleep(5000);
-        }
-        return false;
+            return std::find(sequence.begin(), sequence.end(), tone) != sequence.end();
+        });
     }
     std::string Voc()
     {
