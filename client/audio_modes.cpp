@@ -1,5 +1,7 @@
 #include "client/sound_client_private.h"
 
+#include "platform/grow_array.h"
+
 #include <glib.h>
 
 #include <array>
@@ -108,12 +110,6 @@ AudioModeInfo **SoundClientListModes(SoundConnection *connection, int *count)
     AudioModeInfo **modes = nullptr;
     int listed = 0;
     for (const AudioModePreset &preset : audio_mode_presets) {
-        auto **grown = g_try_renew(AudioModeInfo *, modes, listed + 1);
-        if (!grown) {
-            SoundClientFreeModes(modes, listed);
-            return nullptr;
-        }
-        modes = grown;
         AudioModeInfo *mode = g_try_new0(AudioModeInfo, 1);
         if (mode) {
             g_strlcpy(mode->name, preset.name, sizeof mode->name);
@@ -121,7 +117,11 @@ AudioModeInfo **SoundClientListModes(SoundConnection *connection, int *count)
             mode->channels = preset.channels;
             mode->sample_size = preset.sample_size;
         }
-        modes[listed++] = mode;
+        if (!GrowArrayAppend(&modes, &listed, mode)) {
+            g_free(mode);
+            SoundClientFreeModes(modes, listed);
+            return nullptr;
+        }
     }
     *count = listed;
     return modes;

@@ -1,5 +1,7 @@
 #include "client/sound_client_private.h"
 
+#include "platform/grow_array.h"
+
 #include <glib.h>
 
 #include <math.h>
@@ -27,12 +29,11 @@ static int SoundClientFreeSlot(SoundConnection *connection)
     for (int slot = 0; slot < connection->playing_count; slot++)
         if (!connection->playing[slot])
             return slot;
-    auto **grown = g_try_renew(PlayingSound *, connection->playing, connection->playing_count + 1);
-    if (!grown)
+    int slot = connection->playing_count;
+    PlayingSound *empty = nullptr;
+    if (!GrowArrayAppend(&connection->playing, &connection->playing_count, empty))
         return -1;
-    connection->playing = grown;
-    connection->playing[connection->playing_count] = nullptr;
-    return connection->playing_count++;
+    return slot;
 }
 
 static void SoundObjectFill(PlayingSound *object, int kind, const char *path,

@@ -1,5 +1,6 @@
 #include "client/sound_client_private.h"
 
+#include "platform/grow_array.h"
 #include "platform/message_box.h"
 
 #include <glib.h>
@@ -147,17 +148,13 @@ void SoundClientQueueEvent(SoundConnection *connection, int type, const void *pa
     SoundEvent scratch = {};
     if (!SoundClientFillEvent(&scratch, type, payload))
         return;
-    auto **events = g_try_renew(SoundEvent *, connection->events, connection->event_count + 1);
-    if (!events) {
-        SoundClientClearEvents(connection);
-        return;
-    }
-    connection->events = events;
     SoundEvent *event = g_try_new0(SoundEvent, 1);
     if (!event)
         return;
     *event = scratch;
-    connection->events[connection->event_count++] = event;
+    /* When the queue cannot grow, this event is lost and the queued ones stay. */
+    if (!GrowArrayAppend(&connection->events, &connection->event_count, event))
+        g_free(event);
 }
 
 void SoundClientRemoveEvent(SoundConnection *connection, int index)

@@ -1,6 +1,7 @@
 #include <string.h>
 
 #include "filebrowser/file_browser_private.h"
+#include "platform/grow_array.h"
 
 /* Cell sizes, placement of the objects in the three listing styles, the scroll bars that
  * follow from it, and the detailed listing's columns. Nothing here draws. */
@@ -384,21 +385,19 @@ FileBrowserColumn *FileBrowserAddColumn(FileBrowser *browser, const char *title,
 {
     if (!browser)
         return nullptr;
-    FileBrowserColumn **columns =
-        g_try_renew(FileBrowserColumn *, browser->columns, browser->column_count + 1);
-    if (!columns) {
+    FileBrowserColumn *previous = FileBrowserGetColumn(browser, browser->column_count - 1);
+    FileBrowserColumn *empty = nullptr;
+    if (!GrowArrayAppend(&browser->columns, &browser->column_count, empty)) {
         FileBrowserClearColumns(browser);
         return nullptr;
     }
-    browser->columns = columns;
-    FileBrowserColumn *previous = FileBrowserGetColumn(browser, browser->column_count - 1);
     FileBrowserColumn *column = g_new0(FileBrowserColumn, 1);
     column->right = (previous ? previous->right : 0) + width;
     column->title = g_strdup(title);
     column->align = FileBrowserAlignLeft;
     column->flags =
         FileBrowserColumnEnabled | FileBrowserColumnCanFocus | FileBrowserColumnCanDefault;
-    columns[browser->column_count++] = column;
+    browser->columns[browser->column_count - 1] = column;
     return column;
 }
 

@@ -8,6 +8,7 @@
 
 #include "filebrowser/file_browser_private.h"
 #include "filebrowser/paths.h"
+#include "platform/grow_array.h"
 
 /* One directory entry between reading the directory and adding its object. */
 typedef struct FileBrowserEntry {
@@ -242,13 +243,11 @@ FileBrowserIcon *FileBrowserAddIcon(FileBrowser *browser, GUIXpm xpm, const char
 {
     if (!browser || !xpm || !browser->toplevel || !browser->toplevel->window)
         return nullptr;
-    FileBrowserIcon **icons =
-        g_try_renew(FileBrowserIcon *, browser->icons, browser->icon_count + 1);
-    if (!icons) {
+    FileBrowserIcon *empty = nullptr;
+    if (!GrowArrayAppend(&browser->icons, &browser->icon_count, empty)) {
         browser->icon_count = 0;
         return nullptr;
     }
-    browser->icons = icons;
     GtkStyle *style = gtk_widget_get_style(browser->toplevel);
     FileBrowserIcon *icon = g_new0(FileBrowserIcon, 1);
     icon->pixmap = gdk_pixmap_create_from_xpm_d(browser->toplevel->window, &icon->mask,
@@ -257,7 +256,7 @@ FileBrowserIcon *FileBrowserAddIcon(FileBrowser *browser, GUIXpm xpm, const char
     if (icon->pixmap)
         gdk_drawable_get_size(icon->pixmap, &icon->width, &icon->height);
     icon->kind = g_strdup(kind);
-    browser->icons[browser->icon_count++] = icon;
+    browser->icons[browser->icon_count - 1] = icon;
     return icon;
 }
 
@@ -481,12 +480,12 @@ static int FileBrowserListHas(char **list, int count, const char *text)
 
 static int FileBrowserListAdd(char ***list, int *count, const char *text)
 {
-    char **grown = g_try_renew(char *, *list, *count + 2);
-    if (!grown)
+    /* The list ends in a null after its `*count` entries: the new slot holds the new end. */
+    int slots = *count + 1;
+    char *end = nullptr;
+    if (!GrowArrayAppend(list, &slots, end))
         return 0;
-    *list = grown;
-    grown[(*count)++] = g_strdup(text);
-    grown[*count] = nullptr;
+    (*list)[(*count)++] = g_strdup(text);
     return 1;
 }
 

@@ -4,6 +4,7 @@
 
 #include "filebrowser/file_browser_private.h"
 #include "filebrowser/paths.h"
+#include "platform/grow_array.h"
 #include "toolkit/cdialog/cdialog.h"
 #include "toolkit/combo_history.h"
 #include "toolkit/value_prompt.h"
@@ -66,16 +67,12 @@ int FileBrowserTypeListAppend(FileBrowserFileType ***list, int *count, const cha
     if (*count < 0)
         *count = 0;
     int index = *count;
-    FileBrowserFileType **grown = g_try_renew(FileBrowserFileType *, *list, index + 1);
-    if (!grown) {
-        *count = 0;
+    FileBrowserFileType *type = g_try_new0(FileBrowserFileType, 1);
+    if (!type)
         return -1;
-    }
-    *list = grown;
-    *count = index + 1;
-    FileBrowserFileType *type = grown[index] = g_try_new0(FileBrowserFileType, 1);
-    if (!type) {
-        *count = index;
+    if (!GrowArrayAppend(list, count, type)) {
+        g_free(type);
+        *count = 0;
         return -1;
     }
     type->pattern = g_strdup(pattern);
@@ -255,14 +252,10 @@ static void FileBrowserAddResult(FileBrowser *browser, char *path, int *failed)
         g_free(path);
         return;
     }
-    char **grown = g_try_renew(char *, browser->results, browser->result_count + 1);
-    if (!grown) {
+    if (!GrowArrayAppend(&browser->results, &browser->result_count, path)) {
         g_free(path);
         *failed = 1;
-        return;
     }
-    browser->results = grown;
-    grown[browser->result_count++] = path;
 }
 
 static char *FileBrowserAbsolute(FileBrowser *browser, const char *name)

@@ -1,5 +1,7 @@
 #include "filebrowser/paths.h"
 
+#include "platform/grow_array.h"
+
 #include <dirent.h>
 #include <glib.h>
 #include <limits.h>
@@ -22,15 +24,10 @@ static bool StrListAppend(char ***list, int *count, const char *start, size_t le
         return false;
     memcpy(word, start, length);
     word[length] = '\0';
-    char **grown = static_cast<char **>(g_try_realloc(*list, (*count + 1) * sizeof(char *)));
-    if (!grown) {
-        g_free(word);
-        return false;
-    }
-    grown[*count] = word;
-    *list = grown;
-    (*count)++;
-    return true;
+    if (GrowArrayAppend(list, count, word))
+        return true;
+    g_free(word);
+    return false;
 }
 
 static bool StrIsBlank(char c)
@@ -71,16 +68,15 @@ char **PathListEntries(const char *dir, int *count)
     while (ok && (entry = readdir(stream)))
         ok = StrListAppend(&list, &n, entry->d_name, strlen(entry->d_name));
     closedir(stream);
-    char **ended =
-        ok ? static_cast<char **>(g_try_realloc(list, (n + 1) * sizeof(char *))) : nullptr;
-    if (!ended) {
+    int slots = n;
+    char *end = nullptr;
+    if (!ok || !GrowArrayAppend(&list, &slots, end)) {
         StrListFree(list, n);
         return nullptr;
     }
-    ended[n] = nullptr;
     if (count)
         *count = n;
-    return ended;
+    return list;
 }
 
 const char *PathJoin(const char *dir, const char *name)

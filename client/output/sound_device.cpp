@@ -1,6 +1,7 @@
 #include "client/output/sound_device.h"
 
 #include "client/output/sound_format.h"
+#include "platform/grow_array.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -311,12 +312,8 @@ static void SoundDeviceResume(SoundDevice *device)
 
 static bool SoundDeviceAddSet(SoundDevice *device, SoundBufferSet *set)
 {
-    auto *sets = static_cast<SoundBufferSet **>(
-        g_try_realloc(device->sets, sizeof *device->sets * size_t(device->set_count + 1)));
-    if (!sets)
+    if (!GrowArrayAppend(&device->sets, &device->set_count, set))
         return false;
-    device->sets = sets;
-    device->sets[device->set_count++] = set;
     set->device = device;
     return true;
 }

@@ -69,22 +69,12 @@ struct Scale32 {
     }
 };
 
-struct ScaleFloat {
-    static constexpr int bytes = 4;
+/* IEEE samples (float or double), scaled in their own precision. */
+template <typename Sample> struct ScaleReal {
+    static constexpr int bytes = sizeof(Sample);
     static void Apply(guint8 *p, float gain)
     {
-        float value;
-        memcpy(&value, p, sizeof value);
-        value *= gain;
-        memcpy(p, &value, sizeof value);
-    }
-};
-
-struct ScaleDouble {
-    static constexpr int bytes = 8;
-    static void Apply(guint8 *p, float gain)
-    {
-        double value;
+        Sample value;
         memcpy(&value, p, sizeof value);
         value *= gain;
         memcpy(p, &value, sizeof value);
@@ -266,9 +256,9 @@ static void ScaleEachSample(const WaveGainPlan *plan, guint8 *data, size_t sampl
 {
     if (plan->kind == WaveSampleFloat) {
         if (plan->sample_bytes == 4)
-            ScaleFrames<ScaleFloat>(data, samples, plan);
+            ScaleFrames<ScaleReal<float>>(data, samples, plan);
         else if (plan->sample_bytes == 8)
-            ScaleFrames<ScaleDouble>(data, samples, plan);
+            ScaleFrames<ScaleReal<double>>(data, samples, plan);
         return;
     }
     switch (plan->sample_bytes) {

@@ -310,6 +310,18 @@ Bytes Floats(std::initializer_list<float> values)
     return out;
 }
 
+Bytes Doubles(std::initializer_list<double> values)
+{
+    Bytes out;
+    for (double d : values) {
+        uint64_t u;
+        memcpy(&u, &d, 8);
+        BytesAppend(out, Le32(uint32_t(u)));
+        BytesAppend(out, Le32(uint32_t(u >> 32)));
+    }
+    return out;
+}
+
 Bytes Int16s(std::initializer_list<int> values)
 {
     Bytes out;
@@ -374,6 +386,11 @@ std::vector<GainCase> GainCases()
          Floats({0.8f, -0.5f, 1.5f, 0.25f}),
          {0.5f, 0.25f, 1, 1},
          Floats({0.4f, -0.125f, 0.75f, 0.0625f})},
+        {"double scaled as double",
+         FmtEx(3, 2, 8000, 64, 16, {}),
+         Doubles({1.0 / 3, -0.1, 1e-300, 2.5}),
+         {0.5f, 0.25f, 1, 1},
+         Doubles({1.0 / 6, -0.025, 5e-301, 0.625})},
         {"extensible float sub-format",
          FmtExtensible(3, 1, 8000, 32),
          Floats({0.5f, -1.0f}),
