@@ -91,6 +91,20 @@ TEST(MixerLineMap, NoSuchCardGivesNone)
     MixerLineMapClose(nullptr);
 }
 
+/* The sound server's control under the names of a sound card's lines: "Master" becomes
+ * "Wave Out" and "Capture" a playback line "Microphone Boost". */
+const char kRenamedControl[] =
+    "ctl.brelvo_lines {\n"
+    "  type remap\n"
+    "  child { type pulse }\n"
+    "  remap {\n"
+    "    \"name='Master Playback Volume'\" \"name='Wave Out Playback Volume'\"\n"
+    "    \"name='Master Playback Switch'\" \"name='Wave Out Playback Switch'\"\n"
+    "    \"name='Capture Volume'\" \"name='Microphone Boost Playback Volume'\"\n"
+    "    \"name='Capture Switch'\" \"name='Microphone Boost Playback Switch'\"\n"
+    "  }\n"
+    "}\n";
+
 /* Points ALSA's "default" pcm and control at the sound server's plugin, through a
  * configuration of the test's own that first reads the system's, for as long as it lives. */
 class PulseAlsaConfig {
@@ -98,7 +112,8 @@ class PulseAlsaConfig {
     PulseAlsaConfig() : dir_(HarnessTempDir())
     {
         std::string text = std::string("<") + snd_config_topdir() + "/alsa.conf>\n" +
-                           "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
+                           "pcm.!default { type pulse }\nctl.!default { type pulse }\n" +
+                           kRenamedControl;
         std::string path = dir_ + "/asound.conf";
         written_ = !dir_.empty() && HarnessWriteFile(path, {text.begin(), text.end()});
         g_setenv("ALSA_CONFIG_PATH", path.c_str(), TRUE);
@@ -142,15 +157,16 @@ std::vector<std::string> PlaybackElementNames(snd_mixer_t *mixer)
 }
 
 /* The sound server's plugin shows its volume as one playback element, "Master", which carries
- * none of the six words: the map holds that mixer open and leaves every line unknown. */
+ * none of the six words; renamed as a card's lines, each is found by its index. */
 TEST(MixerLineMap, DefaultMixerIsOpenedAndItsLinesMapped)
 {
     PulseAlsaConfig config;
     ASSERT_TRUE(config.written());
     std::string error = DefaultControlError();
     if (!error.empty())
-        GTEST_SKIP() << "ALSA's pulse control plugin (libasound2-plugins) cannot reach a sound "
-                     << "server at PULSE_SERVER=" << (g_getenv("PULSE_SERVER") ?: "(unset)") << ": "
+        GTEST_SKIP() << "no mixer through ALSA's pulse control plugin (libasound2-plugins) "
+                     << "with PULSE_SERVER="
+                     << (g_getenv("PULSE_SERVER") ? g_getenv("PULSE_SERVER") : "(unset)") << ": "
                      << error;
     MixerLineMap *map = MixerLineMapOpen();
     ASSERT_NE(map, nullptr);
@@ -159,6 +175,15 @@ TEST(MixerLineMap, DefaultMixerIsOpenedAndItsLinesMapped)
     Fields actual = {map->wave,    map->midi,       map->cd_audio,
                      map->line_in, map->microphone, map->pc_speaker};
     EXPECT_EQ(actual, (Fields{-1, -1, -1, -1, -1, -1})) << Show(actual);
+    MixerLineMapClose(map);
+
+    map = MixerLineMapOpenCard("brelvo_lines");
+    ASSERT_NE(map, nullptr);
+    /* The simple mixer lists wave lines before microphone lines. */
+    EXPECT_EQ(PlaybackElementNames(map->mixer),
+              (std::vector<std::string>{"Wave Out", "Microphone Boost"}));
+    actual = {map->wave, map->midi, map->cd_audio, map->line_in, map->microphone, map->pc_speaker};
+    EXPECT_EQ(actual, (Fields{0, -1, -1, -1, 1, -1})) << Show(actual);
     MixerLineMapClose(map);
 }
 
