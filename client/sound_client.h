@@ -10,6 +10,10 @@
 
 #include <stdint.h>
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 typedef struct SoundConnection SoundConnection;
 
 /* Bits of SoundPlayValues.flags: which fields are valid. Bit 0x01 has no meaning. */
@@ -140,3 +144,7 @@ void SoundClientStop(SoundConnection *connection, int id);
 /* Polls every playing object, then copies the oldest queued event into `event`.
  * 1 when an event was delivered, else 0. */
 int SoundClientNextEvent(SoundConnection *connection, SoundEvent *event);
+
+#ifdef __cplusplus
+}
+#endif

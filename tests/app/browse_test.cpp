@@ -21,9 +21,10 @@ static int attributes_result = 0;
 static SoundObjectAttributes attributes_reported;
 static std::vector<std::string> attributes_paths;
 
-extern "C" int
-__wrap__Z30SoundClientGetObjectAttributesP15SoundConnectionPKcP21SoundObjectAttributes(
-    SoundConnection *connection, const char *path, SoundObjectAttributes *attributes)
+extern "C" decltype(SoundClientGetObjectAttributes) __wrap_SoundClientGetObjectAttributes;
+
+int __wrap_SoundClientGetObjectAttributes(SoundConnection *connection, const char *path,
+                                          SoundObjectAttributes *attributes)
 {
     (void)connection;
     attributes_paths.push_back(path ? path : "(none)");

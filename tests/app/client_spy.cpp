@@ -16,26 +16,15 @@ std::vector<AppClientCall> AppClientCallsOf(const std::string &operation)
     return calls;
 }
 
-/* The linker's --wrap names for the client's (C++) symbols. */
-#define APP_REAL(name) __asm__("__real_" name)
-#define APP_WRAP(name) __asm__("__wrap_" name)
-#define APP_OPEN "_Z15SoundClientOpenPKciiP12_GdkDrawable"
-#define APP_SET_MODE "_Z18SoundClientSetModeP15SoundConnectionPKc"
-#define APP_PLAY "_Z15SoundClientPlayP15SoundConnectionPKcPK15SoundPlayValues"
-#define APP_SET_VALUES "_Z20SoundClientSetValuesP15SoundConnectioniPK15SoundPlayValues"
-#define APP_STOP "_Z15SoundClientStopP15SoundConnectioni"
-
-SoundConnection *AppRealOpen(const char *, int, int, GdkWindow *) APP_REAL(APP_OPEN);
-int AppRealSetMode(SoundConnection *, const char *) APP_REAL(APP_SET_MODE);
-int AppRealPlay(SoundConnection *, const char *, const SoundPlayValues *) APP_REAL(APP_PLAY);
-void AppRealSetValues(SoundConnection *, int, const SoundPlayValues *) APP_REAL(APP_SET_VALUES);
-void AppRealStop(SoundConnection *, int) APP_REAL(APP_STOP);
-
-SoundConnection *AppSpyOpen(const char *, int, int, GdkWindow *) APP_WRAP(APP_OPEN);
-int AppSpySetMode(SoundConnection *, const char *) APP_WRAP(APP_SET_MODE);
-int AppSpyPlay(SoundConnection *, const char *, const SoundPlayValues *) APP_WRAP(APP_PLAY);
-void AppSpySetValues(SoundConnection *, int, const SoundPlayValues *) APP_WRAP(APP_SET_VALUES);
-void AppSpyStop(SoundConnection *, int) APP_WRAP(APP_STOP);
+/* Linked with --wrap=NAME, every call of NAME reaches __wrap_NAME and the client's own NAME
+ * is __real_NAME; both take NAME's prototype from the client's header. */
+extern "C" {
+decltype(SoundClientOpen) __real_SoundClientOpen, __wrap_SoundClientOpen;
+decltype(SoundClientSetMode) __real_SoundClientSetMode, __wrap_SoundClientSetMode;
+decltype(SoundClientPlay) __real_SoundClientPlay, __wrap_SoundClientPlay;
+decltype(SoundClientSetValues) __real_SoundClientSetValues, __wrap_SoundClientSetValues;
+decltype(SoundClientStop) __real_SoundClientStop, __wrap_SoundClientStop;
+}
 
 static AppClientCall &AppRecord(const char *operation, SoundConnection *connection,
                                 const char *text)
@@ -48,22 +37,24 @@ static AppClientCall &AppRecord(const char *operation, SoundConnection *connecti
     return app_client_calls.back();
 }
 
-SoundConnection *AppSpyOpen(const char *address, int reserved, int cooperation, GdkWindow *window)
+SoundConnection *__wrap_SoundClientOpen(const char *address, int reserved, int cooperation,
+                                        GdkWindow *window)
 {
-    SoundConnection *connection = AppRealOpen(address, reserved, cooperation, window);
+    SoundConnection *connection = __real_SoundClientOpen(address, reserved, cooperation, window);
     AppRecord("Open", connection, address).window = window;
     return connection;
 }
 
-int AppSpySetMode(SoundConnection *connection, const char *name)
+int __wrap_SoundClientSetMode(SoundConnection *connection, const char *name)
 {
     AppRecord("SetMode", connection, name);
-    return AppRealSetMode(connection, name);
+    return __real_SoundClientSetMode(connection, name);
 }
 
-int AppSpyPlay(SoundConnection *connection, const char *path, const SoundPlayValues *values)
+int __wrap_SoundClientPlay(SoundConnection *connection, const char *path,
+                           const SoundPlayValues *values)
 {
-    int id = AppRealPlay(connection, path, values);
+    int id = __real_SoundClientPlay(connection, path, values);
     AppClientCall &call = AppRecord("Play", connection, path);
     call.id = id;
     if (values)
@@ -71,17 +62,17 @@ int AppSpyPlay(SoundConnection *connection, const char *path, const SoundPlayVal
     return id;
 }
 
-void AppSpySetValues(SoundConnection *connection, int id, const SoundPlayValues *values)
+void __wrap_SoundClientSetValues(SoundConnection *connection, int id, const SoundPlayValues *values)
 {
     AppClientCall &call = AppRecord("SetValues", connection, nullptr);
     call.id = id;
     if (values)
         call.values = *values;
-    AppRealSetValues(connection, id, values);
+    __real_SoundClientSetValues(connection, id, values);
 }
 
-void AppSpyStop(SoundConnection *connection, int id)
+void __wrap_SoundClientStop(SoundConnection *connection, int id)
 {
     AppRecord("Stop", connection, nullptr).id = id;
-    AppRealStop(connection, id);
+    __real_SoundClientStop(connection, id);
 }
