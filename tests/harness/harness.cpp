@@ -13,7 +13,9 @@
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
+#include <ftw.h>
 #include <mutex>
+#include <set>
 #include <thread>
 
 bool harness_have_display = false;
@@ -265,21 +267,38 @@ int HarnessToplevelCount()
     return count;
 }
 
+/* The directories HarnessTempDir made and has not removed yet: the only ones removed. */
+static std::mutex harness_temp_dirs_lock;
+static std::set<std::string> harness_temp_dirs;
+
 std::string HarnessTempDir()
 {
     char *dir = g_dir_make_tmp("brelvo-test-XXXXXX", nullptr);
     std::string path = dir ? dir : "";
     g_free(dir);
+    if (!path.empty()) {
+        std::lock_guard<std::mutex> hold(harness_temp_dirs_lock);
+        harness_temp_dirs.insert(path);
+    }
     return path;
+}
+
+/* Removes one entry, children before their folder; a link is removed, never followed. A
+ * failure leaves that entry and the walk goes on. */
+static int HarnessRemoveEntry(const char *path, const struct stat *, int, struct FTW *)
+{
+    remove(path);
+    return 0;
 }
 
 void HarnessRemoveTree(const std::string &path)
 {
-    if (path.size() < 6 || path.rfind("/tmp/", 0) != 0)
-        return;
-    gchar *argv[] = {(gchar *)"rm", (gchar *)"-rf", (gchar *)path.c_str(), nullptr};
-    g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr,
-                 nullptr, nullptr);
+    {
+        std::lock_guard<std::mutex> hold(harness_temp_dirs_lock);
+        if (harness_temp_dirs.erase(path) == 0)
+            return;
+    }
+    nftw(path.c_str(), HarnessRemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 bool HarnessWriteFile(const std::string &path, const std::vector<unsigned char> &bytes)

@@ -61,7 +61,9 @@ std::vector<guchar> HarnessWindowPixels(GtkWidget *widget);
 /* The number of GTK top-level windows that exist, shown or not. */
 int HarnessToplevelCount();
 
-/* A fresh temporary directory, removed with everything in it by HarnessRemoveTree. */
+/* A fresh temporary directory under TMPDIR (else /tmp), removed with everything in it by
+ * HarnessRemoveTree; links inside are removed, never followed. HarnessRemoveTree removes only
+ * what HarnessTempDir made. */
 std::string HarnessTempDir();
 void HarnessRemoveTree(const std::string &path);
 bool HarnessWriteFile(const std::string &path, const std::vector<unsigned char> &bytes);

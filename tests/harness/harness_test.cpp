@@ -1,7 +1,9 @@
 #include "tests/harness/harness.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <glib/gstdio.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 /* After gtest: Xlib defines None and Bool as macros. */
 #include <gdk/gdkx.h>
@@ -53,6 +55,31 @@ TEST(HarnessWindowManager, WindowsAreFramedAndKeysGoToTheFocusedOne)
     EXPECT_EQ(HarnessText(second_entry), "");
     gtk_widget_destroy(first);
     gtk_widget_destroy(second);
+}
+
+/* Its meson test sets TMPDIR to a folder of the build tree. */
+TEST(HarnessTempDir, IsRemovedWithoutFollowingLinksOutOfIt)
+{
+    const char *base = g_getenv("TMPDIR");
+    ASSERT_TRUE(base && g_path_is_absolute(base)) << "needs the TMPDIR its meson test sets";
+    ASSERT_EQ(g_mkdir_with_parents(base, 0755), 0);
+    std::string outside = std::string(base) + "/outside-XXXXXX";
+    ASSERT_NE(g_mkdtemp(&outside[0]), nullptr);
+    std::string kept = outside + "/kept";
+    ASSERT_TRUE(HarnessWriteFile(kept, {'k'}));
+
+    std::string dir = HarnessTempDir();
+    ASSERT_TRUE(g_str_has_prefix(dir.c_str(), base)) << dir;
+    ASSERT_EQ(g_mkdir(std::string(dir + "/sub").c_str(), 0755), 0);
+    ASSERT_TRUE(HarnessWriteFile(dir + "/sub/file", {'f'}));
+    ASSERT_EQ(symlink(outside.c_str(), std::string(dir + "/sub/link").c_str()), 0);
+    HarnessRemoveTree(outside);
+    HarnessRemoveTree(dir);
+
+    EXPECT_FALSE(g_file_test(dir.c_str(), G_FILE_TEST_EXISTS));
+    EXPECT_TRUE(g_file_test(kept.c_str(), G_FILE_TEST_IS_REGULAR)) << "not made by it: kept";
+    g_remove(kept.c_str());
+    g_rmdir(outside.c_str());
 }
 
 } // namespace

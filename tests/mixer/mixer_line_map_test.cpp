@@ -1,6 +1,8 @@
 #include "client/mixer/mixer_line_map.h"
 #include "tests/harness/harness.h"
 
+#include <alsa/asoundlib.h>
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -89,17 +91,99 @@ TEST(MixerLineMap, NoSuchCardGivesNone)
     MixerLineMapClose(nullptr);
 }
 
-/* The test machine has no sound card; the default card is whatever ALSA routes it to (the
- * sound server's plugin here), or nothing. */
-TEST(MixerLineMap, DefaultCardOpensAndCloses)
-{
-    MixerLineMap *map = MixerLineMapOpen();
-    if (map) {
-        EXPECT_NE(map->mixer, nullptr);
-        for (int index :
-             {map->wave, map->midi, map->cd_audio, map->line_in, map->microphone, map->pc_speaker})
-            EXPECT_GE(index, -1);
+/* The sound server's control under the names of a sound card's lines: "Master" becomes
+ * "Wave Out" and "Capture" a playback line "Microphone Boost". */
+const char kRenamedControl[] =
+    "ctl.brelvo_lines {\n"
+    "  type remap\n"
+    "  child { type pulse }\n"
+    "  remap {\n"
+    "    \"name='Master Playback Volume'\" \"name='Wave Out Playback Volume'\"\n"
+    "    \"name='Master Playback Switch'\" \"name='Wave Out Playback Switch'\"\n"
+    "    \"name='Capture Volume'\" \"name='Microphone Boost Playback Volume'\"\n"
+    "    \"name='Capture Switch'\" \"name='Microphone Boost Playback Switch'\"\n"
+    "  }\n"
+    "}\n";
+
+/* Points ALSA's "default" pcm and control at the sound server's plugin, through a
+ * configuration of the test's own that first reads the system's, for as long as it lives. */
+class PulseAlsaConfig {
+  public:
+    PulseAlsaConfig() : dir_(HarnessTempDir())
+    {
+        std::string text = std::string("<") + snd_config_topdir() + "/alsa.conf>\n" +
+                           "pcm.!default { type pulse }\nctl.!default { type pulse }\n" +
+                           kRenamedControl;
+        std::string path = dir_ + "/asound.conf";
+        written_ = !dir_.empty() && HarnessWriteFile(path, {text.begin(), text.end()});
+        g_setenv("ALSA_CONFIG_PATH", path.c_str(), TRUE);
     }
+    ~PulseAlsaConfig()
+    {
+        g_unsetenv("ALSA_CONFIG_PATH");
+        HarnessRemoveTree(dir_);
+    }
+    bool written() const
+    {
+        return written_;
+    }
+
+  private:
+    std::string dir_;
+    bool written_ = false;
+};
+
+/* Why the default control cannot be opened, or "" when it can. */
+std::string DefaultControlError()
+{
+    snd_ctl_t *control = nullptr;
+    int error = snd_ctl_open(&control, "default", 0);
+    if (error < 0)
+        return snd_strerror(error);
+    snd_ctl_close(control);
+    return "";
+}
+
+std::vector<std::string> PlaybackElementNames(snd_mixer_t *mixer)
+{
+    std::vector<std::string> names;
+    for (snd_mixer_elem_t *element = snd_mixer_first_elem(mixer); element;
+         element = snd_mixer_elem_next(element)) {
+        if (snd_mixer_selem_has_playback_volume(element) ||
+            snd_mixer_selem_has_playback_switch(element))
+            names.push_back(snd_mixer_selem_get_name(element));
+    }
+    return names;
+}
+
+/* The sound server's plugin shows its volume as one playback element, "Master", which carries
+ * none of the six words; renamed as a card's lines, each is found by its index. */
+TEST(MixerLineMap, DefaultMixerIsOpenedAndItsLinesMapped)
+{
+    PulseAlsaConfig config;
+    ASSERT_TRUE(config.written());
+    std::string error = DefaultControlError();
+    if (!error.empty())
+        GTEST_SKIP() << "no mixer through ALSA's pulse control plugin (libasound2-plugins) "
+                     << "with PULSE_SERVER="
+                     << (g_getenv("PULSE_SERVER") ? g_getenv("PULSE_SERVER") : "(unset)") << ": "
+                     << error;
+    MixerLineMap *map = MixerLineMapOpen();
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->mixer, nullptr);
+    EXPECT_EQ(PlaybackElementNames(map->mixer), std::vector<std::string>{"Master"});
+    Fields actual = {map->wave,    map->midi,       map->cd_audio,
+                     map->line_in, map->microphone, map->pc_speaker};
+    EXPECT_EQ(actual, (Fields{-1, -1, -1, -1, -1, -1})) << Show(actual);
+    MixerLineMapClose(map);
+
+    map = MixerLineMapOpenCard("brelvo_lines");
+    ASSERT_NE(map, nullptr);
+    /* The simple mixer lists wave lines before microphone lines. */
+    EXPECT_EQ(PlaybackElementNames(map->mixer),
+              (std::vector<std::string>{"Wave Out", "Microphone Boost"}));
+    actual = {map->wave, map->midi, map->cd_audio, map->line_in, map->microphone, map->pc_speaker};
+    EXPECT_EQ(actual, (Fields{0, -1, -1, -1, 1, -1})) << Show(actual);
     MixerLineMapClose(map);
 }
 
