@@ -162,7 +162,7 @@ static void MainWindowBuildFileColumn(MainWindow *w, GtkWidget *column, int argc
     g_signal_connect(w->rate_scale, "scroll_event", G_CALLBACK(MainWindowScaleScroll), nullptr);
 }
 
-static const char *const main_window_warped = "main-window-warped";
+static const char *const kMainWindowWarped = "main-window-warped";
 
 /* GTK 2 pages toward a first-button press in the trough and moves the slider to the pointer
  * only for the middle button. A volume scale takes the value under the pointer, so such a
@@ -176,22 +176,22 @@ static gboolean MainWindowVolumePress(GtkWidget *scale, GdkEventButton *event, g
     if (event->type != GDK_BUTTON_PRESS || event->button != 1 || (y >= start && y < end))
         return FALSE;
     event->button = 2;
-    g_object_set_data(G_OBJECT(scale), main_window_warped, GINT_TO_POINTER(1));
+    g_object_set_data(G_OBJECT(scale), kMainWindowWarped, GINT_TO_POINTER(1));
     return FALSE;
 }
 
 static gboolean MainWindowVolumeRelease(GtkWidget *scale, GdkEventButton *event, gpointer)
 {
-    if (event->button == 1 && g_object_get_data(G_OBJECT(scale), main_window_warped)) {
+    if (event->button == 1 && g_object_get_data(G_OBJECT(scale), kMainWindowWarped)) {
         event->button = 2;
-        g_object_set_data(G_OBJECT(scale), main_window_warped, nullptr);
+        g_object_set_data(G_OBJECT(scale), kMainWindowWarped, nullptr);
     }
     return FALSE;
 }
 
 /* The volume scales' slider is half the usual length, so that it travels along most of their
  * short trough and leaves trough to click in. */
-static constexpr const char *main_window_volume_style =
+static constexpr const char *kMainWindowVolumeStyle =
     "style \"main-window-volume\" { GtkScale::slider-length = 16 }\n"
     "widget \"*.main-window-volume\" style \"main-window-volume\"\n";
 
@@ -268,7 +268,7 @@ MainWindow *MainWindowNew(int argc, char **argv)
         return nullptr;
     w->poll_timer = -1;
 
-    gtk_rc_parse_string(main_window_volume_style);
+    gtk_rc_parse_string(kMainWindowVolumeStyle);
     MainWindowBuildToplevel(w);
     w->main_vbox = gtk_vbox_new(FALSE, 5);
     gtk_container_set_border_width(GTK_CONTAINER(w->main_vbox), 0);

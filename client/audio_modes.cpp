@@ -16,7 +16,7 @@ struct AudioModePreset {
 };
 
 /* Listing and switching share this one table; its order is the order of the list. */
-constexpr std::array<AudioModePreset, 17> audio_mode_presets = {{
+constexpr std::array<AudioModePreset, 17> kAudioModePresets = {{
     {"Default", 11025, 8, 2},
     {"PlayMono8000", 8000, 8, 1},
     {"PlayStereo8000", 8000, 8, 2},
@@ -40,7 +40,7 @@ constexpr std::array<AudioModePreset, 17> audio_mode_presets = {{
 
 static const AudioModePreset *SoundClientFindPreset(const char *name)
 {
-    for (const AudioModePreset &preset : audio_mode_presets)
+    for (const AudioModePreset &preset : kAudioModePresets)
         if (!SoundClientNameDiffers(preset.name, name))
             return &preset;
     return nullptr;
@@ -109,7 +109,7 @@ AudioModeInfo **SoundClientListModes(SoundConnection *connection, int *count)
     *count = 0;
     AudioModeInfo **modes = nullptr;
     int listed = 0;
-    for (const AudioModePreset &preset : audio_mode_presets) {
+    for (const AudioModePreset &preset : kAudioModePresets) {
         AudioModeInfo *mode = g_try_new0(AudioModeInfo, 1);
         if (mode) {
             g_strlcpy(mode->name, preset.name, sizeof mode->name);

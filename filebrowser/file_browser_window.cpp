@@ -45,7 +45,7 @@ enum {
     FileBrowserTargetString = 2,
 };
 
-static const GtkTargetEntry file_browser_targets[] = {
+static const GtkTargetEntry kFileBrowserTargets[] = {
     {const_cast<gchar *>("text/plain"), 0, FileBrowserTargetPlain},
     {const_cast<gchar *>("text/uri-list"), 0, FileBrowserTargetUriList},
     {const_cast<gchar *>("STRING"), 0, FileBrowserTargetString},
@@ -53,7 +53,7 @@ static const GtkTargetEntry file_browser_targets[] = {
 
 /* A drop takes the first of these that the source offers: a uri-list says exactly which files
  * are meant, where other programs' text/plain is often a uri-list in disguise. */
-static const GtkTargetEntry file_browser_drop_targets[] = {
+static const GtkTargetEntry kFileBrowserDropTargets[] = {
     {const_cast<gchar *>("text/uri-list"), 0, FileBrowserTargetUriList},
     {const_cast<gchar *>("text/plain"), 0, FileBrowserTargetPlain},
     {const_cast<gchar *>("STRING"), 0, FileBrowserTargetString},
@@ -261,7 +261,7 @@ static gboolean FileBrowserDragMotion(GtkWidget *widget, GdkDragContext *context
 
 static void FileBrowserMakeDropTarget(FileBrowser *browser, GtkWidget *widget)
 {
-    GUIDNDSetTar(widget, file_browser_drop_targets, G_N_ELEMENTS(file_browser_drop_targets),
+    GUIDNDSetTar(widget, kFileBrowserDropTargets, G_N_ELEMENTS(kFileBrowserDropTargets),
                  GDK_ACTION_COPY, GDK_ACTION_COPY, GDK_ACTION_COPY, FileBrowserDropReceived,
                  browser);
     g_signal_connect_after(widget, "drag_motion", G_CALLBACK(FileBrowserDragMotion), browser);
@@ -408,7 +408,7 @@ static void FileBrowserBuildListArea(FileBrowser *browser, GtkWidget *box)
     /* The drag source watches the button events too, and the list's own handler ends their
      * emission, so the source is set up first. */
     FileBrowserMakeDropTarget(browser, area);
-    GUIDNDSetSrc(area, file_browser_targets, G_N_ELEMENTS(file_browser_targets),
+    GUIDNDSetSrc(area, kFileBrowserTargets, G_N_ELEMENTS(kFileBrowserTargets),
                  GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK),
                  GdkModifierType(GDK_BUTTON1_MASK | GDK_BUTTON2_MASK), nullptr,
                  FileBrowserDragDataGet, FileBrowserDragDataDelete, nullptr, browser);

@@ -64,8 +64,8 @@ void GUISetWMIcon(GdkWindow *window, GUIXpm xpm)
 /* An invisible 20 x 20 pixmap widget that keeps icon columns aligned. */
 static GtkWidget *GUIPixmapBlank(GdkWindow *root)
 {
-    static const gchar clear_bits[20 * 3] = {0};
-    GdkBitmap *mask = gdk_bitmap_create_from_data(root, clear_bits, 20, 20);
+    static const gchar kClearBits[20 * 3] = {0};
+    GdkBitmap *mask = gdk_bitmap_create_from_data(root, kClearBits, 20, 20);
     return GUIPixmapWidgetTake(gdk_pixmap_new(root, 20, 20, -1), mask);
 }
 

@@ -55,7 +55,7 @@ typedef void(ALC_APIENTRY *SoundPauseProc)(ALCdevice *device);
 typedef ALCboolean(ALC_APIENTRY *SoundResetProc)(ALCdevice *device, const ALCint *attributes);
 
 /* How long a caller waits for the worker to finish a call before going on without it. */
-constexpr gint64 SOUND_SERVER_WAIT_US = 250 * 1000;
+constexpr gint64 kSoundServerWaitUs = 250 * 1000;
 
 enum SoundDeviceTaskKind {
     SoundTaskPause, /* pause, then reset with `attributes` */
@@ -179,7 +179,7 @@ static void SoundWorkerSubmit(SoundDeviceWorker *worker, SoundDeviceTask task)
 {
     guint64 ticket = ++worker->queued;
     g_async_queue_push(worker->tasks, g_memdup2(&task, sizeof task));
-    gint64 deadline = g_get_monotonic_time() + SOUND_SERVER_WAIT_US;
+    gint64 deadline = g_get_monotonic_time() + kSoundServerWaitUs;
     g_mutex_lock(&worker->lock);
     while (worker->done < ticket && g_cond_wait_until(&worker->done_cond, &worker->lock, deadline))
         ;
@@ -191,8 +191,8 @@ static void SoundWorkerSubmit(SoundDeviceWorker *worker, SoundDeviceTask task)
 /* What a device may still hold when its latency cannot be asked: several times OpenAL
  * Soft's default output buffer (3 updates of about 23 ms). A wait that is too short cuts the
  * end of the sound off; it never holds it back for the next one. */
-constexpr int SOUND_DRAIN_FALLBACK_MS = 400;
-constexpr int SOUND_DRAIN_MAX_MS = 1000;
+constexpr int kSoundDrainFallbackMs = 400;
+constexpr int kSoundDrainMaxMs = 1000;
 
 static bool SoundDeviceAnyPlaying(SoundDevice *device)
 {
@@ -255,7 +255,7 @@ static int SoundDeviceDrainMs(SoundDevice *device)
     if (device->worker && !SoundWorkerIdle(device->worker))
         return device->drain_ms;
     if (!alcIsExtensionPresent(device->device, "ALC_SOFT_device_clock"))
-        return SOUND_DRAIN_FALLBACK_MS;
+        return kSoundDrainFallbackMs;
     auto get64 = reinterpret_cast<LPALCGETINTEGER64VSOFT>(
         alcGetProcAddress(device->device, "alcGetInteger64vSOFT"));
     ALCint64SOFT latency = -1;
@@ -265,9 +265,9 @@ static int SoundDeviceDrainMs(SoundDevice *device)
         get64(device->device, ALC_DEVICE_LATENCY_SOFT, 1, &latency);
     alcGetIntegerv(device->device, ALC_REFRESH, 1, &refresh);
     if (alcGetError(device->device) != ALC_NO_ERROR || latency < 0 || refresh <= 0)
-        return SOUND_DRAIN_FALLBACK_MS;
+        return kSoundDrainFallbackMs;
     ALCint64SOFT ms = latency / 1000000 + 1000 / refresh + 10;
-    return int(ms < SOUND_DRAIN_MAX_MS ? ms : SOUND_DRAIN_MAX_MS);
+    return int(ms < kSoundDrainMaxMs ? ms : kSoundDrainMaxMs);
 }
 
 static gboolean SoundDeviceDrained(gpointer data)

@@ -11,30 +11,30 @@ struct SoundFormatNames {
     const char *names[9];
 };
 
-constexpr SoundFormatNames SOUND_PCM8 = {nullptr,
+constexpr SoundFormatNames kSoundPcm8 = {nullptr,
                                          {nullptr, "AL_FORMAT_MONO8", "AL_FORMAT_STEREO8", nullptr,
                                           "AL_FORMAT_QUAD8", nullptr, "AL_FORMAT_51CHN8",
                                           "AL_FORMAT_61CHN8", "AL_FORMAT_71CHN8"}};
-constexpr SoundFormatNames SOUND_PCM16 = {
+constexpr SoundFormatNames kSoundPcm16 = {
     nullptr,
     {nullptr, "AL_FORMAT_MONO16", "AL_FORMAT_STEREO16", nullptr, "AL_FORMAT_QUAD16", nullptr,
      "AL_FORMAT_51CHN16", "AL_FORMAT_61CHN16", "AL_FORMAT_71CHN16"}};
-constexpr SoundFormatNames SOUND_FLOAT32 = {
+constexpr SoundFormatNames kSoundFloat32 = {
     "AL_EXT_FLOAT32",
     {nullptr, "AL_FORMAT_MONO_FLOAT32", "AL_FORMAT_STEREO_FLOAT32", nullptr, "AL_FORMAT_QUAD32",
      nullptr, "AL_FORMAT_51CHN32", "AL_FORMAT_61CHN32", "AL_FORMAT_71CHN32"}};
-constexpr SoundFormatNames SOUND_MULAW = {
+constexpr SoundFormatNames kSoundMuLaw = {
     "AL_EXT_MULAW",
     {nullptr, "AL_FORMAT_MONO_MULAW", "AL_FORMAT_STEREO_MULAW", nullptr, "AL_FORMAT_QUAD_MULAW",
      nullptr, "AL_FORMAT_51CHN_MULAW", "AL_FORMAT_61CHN_MULAW", "AL_FORMAT_71CHN_MULAW"}};
-constexpr SoundFormatNames SOUND_ALAW = {"AL_EXT_ALAW",
+constexpr SoundFormatNames kSoundALaw = {"AL_EXT_ALAW",
                                          {nullptr, "AL_FORMAT_MONO_ALAW_EXT",
                                           "AL_FORMAT_STEREO_ALAW_EXT", nullptr, nullptr, nullptr,
                                           nullptr, nullptr, nullptr}};
-constexpr SoundFormatNames SOUND_IMA4 = {"AL_EXT_IMA4",
+constexpr SoundFormatNames kSoundIma4 = {"AL_EXT_IMA4",
                                          {nullptr, "AL_FORMAT_MONO_IMA4", "AL_FORMAT_STEREO_IMA4",
                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}};
-constexpr SoundFormatNames SOUND_MSADPCM = {"AL_SOFT_MSADPCM",
+constexpr SoundFormatNames kSoundMsAdpcm = {"AL_SOFT_MSADPCM",
                                             {nullptr, "AL_FORMAT_MONO_MSADPCM_SOFT",
                                              "AL_FORMAT_STEREO_MSADPCM_SOFT", nullptr, nullptr,
                                              nullptr, nullptr, nullptr, nullptr}};
@@ -61,7 +61,7 @@ static int SoundFormatAlChannels(int channels)
         return 4;
     if (channels == 5)
         return 6;
-    return channels > SOUND_MAX_CHANNELS ? 2 : channels;
+    return channels > kSoundMaxChannels ? 2 : channels;
 }
 
 static HRESULT SoundFormatInteger(const WaveFormatEx *wave, SoundAlFormat *out)
@@ -71,11 +71,11 @@ static HRESULT SoundFormatInteger(const WaveFormatEx *wave, SoundAlFormat *out)
         return DSERR_BADFORMAT;
     out->sample_bytes = bits / 8;
     if (bits == 8)
-        out->format = SoundFormatLookup(SOUND_PCM8, out->al_channels);
+        out->format = SoundFormatLookup(kSoundPcm8, out->al_channels);
     else if (bits == 16)
-        out->format = SoundFormatLookup(SOUND_PCM16, out->al_channels);
+        out->format = SoundFormatLookup(kSoundPcm16, out->al_channels);
     else if (bits == 24 || bits == 32)
-        out->format = SoundFormatLookup(SOUND_FLOAT32, out->al_channels);
+        out->format = SoundFormatLookup(kSoundFloat32, out->al_channels);
     out->al_bytes = bits >= 24 ? 4 : out->sample_bytes;
     return out->format ? S_OK : DSERR_BADFORMAT;
 }
@@ -86,7 +86,7 @@ static HRESULT SoundFormatFloat(const WaveFormatEx *wave, SoundAlFormat *out)
         return DSERR_BADFORMAT;
     out->sample_bytes = out->al_bytes = 4;
     out->real = 1;
-    out->format = SoundFormatLookup(SOUND_FLOAT32, out->al_channels);
+    out->format = SoundFormatLookup(kSoundFloat32, out->al_channels);
     return out->format ? S_OK : DSERR_BADFORMAT;
 }
 
@@ -136,13 +136,13 @@ HRESULT SoundFormatChoose(const WaveFile *wave, SoundAlFormat *out)
     case WAVE_FORMAT_IEEE_FLOAT:
         return SoundFormatFloat(format, out);
     case WAVE_FORMAT_MULAW:
-        return SoundFormatCompanded(format, SOUND_MULAW, out);
+        return SoundFormatCompanded(format, kSoundMuLaw, out);
     case WAVE_FORMAT_ALAW:
-        return SoundFormatCompanded(format, SOUND_ALAW, out);
+        return SoundFormatCompanded(format, kSoundALaw, out);
     case WAVE_FORMAT_IMA_ADPCM:
-        return SoundFormatAdpcm(format, SOUND_IMA4, 4, 1, out);
+        return SoundFormatAdpcm(format, kSoundIma4, 4, 1, out);
     case WAVE_FORMAT_ADPCM:
-        return SoundFormatAdpcm(format, SOUND_MSADPCM, 7, 2, out);
+        return SoundFormatAdpcm(format, kSoundMsAdpcm, 7, 2, out);
     default:
         return DSERR_BADFORMAT;
     }
@@ -250,7 +250,7 @@ size_t SoundFormatConvert(const SoundAlFormat *format, const guint8 *in, size_t 
         return 0;
     size_t frames = in_size / size_t(format->block_bytes);
     size_t out_frame = size_t(format->al_channels) * size_t(format->al_bytes);
-    bool mix = format->channels > SOUND_MAX_CHANNELS;
+    bool mix = format->channels > kSoundMaxChannels;
     for (size_t f = 0; f < frames; ++f, in += format->block_bytes, out += out_frame) {
         if (mix)
             SoundFormatMixFrame(format, in, out);
@@ -283,12 +283,12 @@ HRESULT SoundFormatOpenWave(WaveFile *wave, const char *path, SoundAlFormat *for
 }
 
 /* File data pass through a block of this size on their way to a conversion. */
-constexpr size_t SOUND_CONVERT_BLOCK = 64 * 1024;
+constexpr size_t kSoundConvertBlock = 64 * 1024;
 
 static HRESULT SoundFormatReadConverted(WaveFile *wave, const SoundAlFormat *format, guint8 *out,
                                         size_t *written)
 {
-    size_t block_size = SOUND_CONVERT_BLOCK - SOUND_CONVERT_BLOCK % size_t(format->block_bytes);
+    size_t block_size = kSoundConvertBlock - kSoundConvertBlock % size_t(format->block_bytes);
     if (block_size == 0)
         block_size = size_t(format->block_bytes);
     auto *block = static_cast<guint8 *>(g_try_malloc(block_size));

@@ -10,7 +10,7 @@
 #include <cstddef>
 
 /* More channels than the largest speaker layout are mixed down to stereo. */
-constexpr int SOUND_MAX_CHANNELS = 8;
+constexpr int kSoundMaxChannels = 8;
 
 struct SoundAlFormat {
     ALenum format;     /* the OpenAL format */

@@ -8,7 +8,7 @@
 #include <cstring>
 
 /* The channel limit of the RIFF reader: more only comes from a damaged file. */
-constexpr int WAVE_DECODE_MAX_CHANNELS = 64;
+constexpr int kWaveDecodeMaxChannels = 64;
 
 struct WaveDecoder {
     WaveStream *stream; /* borrowed */
@@ -81,10 +81,10 @@ static bool WaveDecoderFloatSource(int format)
 /* The decoded size, or 0 when it is out of bounds for a file of `file_size` bytes. */
 static uint32_t WaveDecoderSize(const SF_INFO &info, size_t sample_bytes, uint64_t file_size)
 {
-    if (info.frames <= 0 || info.channels < 1 || info.channels > WAVE_DECODE_MAX_CHANNELS)
+    if (info.frames <= 0 || info.channels < 1 || info.channels > kWaveDecodeMaxChannels)
         return 0;
     uint64_t frame_bytes = uint64_t(info.channels) * sample_bytes;
-    uint64_t limit = file_size * WAVE_DECODE_MAX_RATIO;
+    uint64_t limit = file_size * kWaveDecodeMaxRatio;
     if (limit > G_MAXUINT32)
         limit = G_MAXUINT32;
     if (uint64_t(info.frames) > limit / frame_bytes)

@@ -11,7 +11,7 @@
 
 /* Decoded data may be this many times the size of the file, and no more: GSM 6.10, the
  * codec that expands most among those found in WAVE files, stays below 10. */
-constexpr int WAVE_DECODE_MAX_RATIO = 16;
+constexpr int kWaveDecodeMaxRatio = 16;
 
 typedef struct WaveDecoder WaveDecoder;
 

@@ -10,11 +10,11 @@
 #include <cstring>
 
 /* More channels than any speaker layout has: such a count only comes from a damaged file. */
-constexpr int WAVE_MAX_CHANNELS = 64;
+constexpr int kWaveMaxChannels = 64;
 /* Sample data to be scaled are read in blocks of this size, which stay in the cache while
  * they are scaled into the destination, so the destination is written once. Data copied as
  * they are go straight to the destination in one read. */
-constexpr size_t WAVE_READ_BLOCK = 256 * 1024;
+constexpr size_t kWaveReadBlock = 256 * 1024;
 
 constexpr uint32_t WaveFourCC(char a, char b, char c, char d)
 {
@@ -22,16 +22,16 @@ constexpr uint32_t WaveFourCC(char a, char b, char c, char d)
            uint32_t(guint8(d)) << 24;
 }
 
-constexpr uint32_t WAVE_ID_RIFF = WaveFourCC('R', 'I', 'F', 'F');
-constexpr uint32_t WAVE_ID_WAVE = WaveFourCC('W', 'A', 'V', 'E');
-constexpr uint32_t WAVE_ID_FMT = WaveFourCC('f', 'm', 't', ' ');
-constexpr uint32_t WAVE_ID_DATA = WaveFourCC('d', 'a', 't', 'a');
+constexpr uint32_t kWaveIdRiff = WaveFourCC('R', 'I', 'F', 'F');
+constexpr uint32_t kWaveIdWave = WaveFourCC('W', 'A', 'V', 'E');
+constexpr uint32_t kWaveIdFmt = WaveFourCC('f', 'm', 't', ' ');
+constexpr uint32_t kWaveIdData = WaveFourCC('d', 'a', 't', 'a');
 
 /* The sub-format GUID of WAVE_FORMAT_EXTENSIBLE after its leading format tag. */
-constexpr guint8 WAVE_SUBFORMAT_TAIL[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                            0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr guint8 kWaveSubformatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                           0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 /* Offset of the sub-format within the extra bytes of an extensible format record. */
-constexpr int WAVE_SUBFORMAT_OFFSET = 6;
+constexpr int kWaveSubformatOffset = 6;
 
 static uint16_t WaveLe16(const guint8 *p)
 {
@@ -78,7 +78,7 @@ static HRESULT WaveDescendRiff(WaveFile *wave)
         return E_FAIL;
     HRESULT hr = WaveReadChunkHeader(stream, size + 1, &wave->riff_chunk);
     WaveChunk &riff = wave->riff_chunk;
-    if (hr < 0 || riff.id != WAVE_ID_RIFF || riff.size < 4)
+    if (hr < 0 || riff.id != kWaveIdRiff || riff.size < 4)
         return E_FAIL;
     if (riff.data_offset + riff.size > size && riff.data_offset + riff.size - size > 1)
         return E_FAIL;
@@ -86,7 +86,7 @@ static HRESULT WaveDescendRiff(WaveFile *wave)
     if (!WaveStreamReadAll(stream, form, sizeof form))
         return E_FAIL;
     riff.form_type = WaveLe32(form);
-    return riff.form_type == WAVE_ID_WAVE ? S_OK : E_FAIL;
+    return riff.form_type == kWaveIdWave ? S_OK : E_FAIL;
 }
 
 /* Finds the sub-chunk `id` of the RIFF chunk and positions at its first data byte. */
@@ -112,7 +112,7 @@ static bool WaveFormatPlausible(const guint8 *fields)
     uint16_t channels = WaveLe16(fields + 2);
     uint16_t block_align = WaveLe16(fields + 12);
     uint16_t bits = WaveLe16(fields + 14);
-    return channels >= 1 && channels <= WAVE_MAX_CHANNELS && block_align > 0 && bits > 0;
+    return channels >= 1 && channels <= kWaveMaxChannels && block_align > 0 && bits > 0;
 }
 
 /* Builds the format record from the 16 fixed bytes and, for any tag but PCM, the extra size
@@ -186,7 +186,7 @@ HRESULT WaveFileReadHeader(WaveFile *wave)
     if (WaveDescendRiff(wave) < 0)
         return E_FAIL;
     WaveChunk chunk;
-    if (WaveFindChunk(wave, WAVE_ID_FMT, &chunk) < 0)
+    if (WaveFindChunk(wave, kWaveIdFmt, &chunk) < 0)
         return E_FAIL;
     return WaveReadFormat(wave, chunk);
 }
@@ -203,9 +203,9 @@ HRESULT WaveFileRewind(WaveFile *wave)
         wave->data_chunk.size = wave->data_size;
         return S_OK;
     }
-    if (wave->riff_chunk.id != WAVE_ID_RIFF)
+    if (wave->riff_chunk.id != kWaveIdRiff)
         return E_FAIL;
-    return WaveFindChunk(wave, WAVE_ID_DATA, &wave->data_chunk);
+    return WaveFindChunk(wave, kWaveIdData, &wave->data_chunk);
 }
 
 /* Takes over `stream` and reads the header and the position of the data. */
@@ -248,7 +248,7 @@ static HRESULT WaveOpenStreamDecoded(WaveFile *wave, WaveStream *stream)
     wave->format = format;
     wave->format_size = int(sizeof *format);
     wave->data_size = WaveDecoderDataSize(wave->decoder);
-    wave->data_chunk.id = WAVE_ID_DATA;
+    wave->data_chunk.id = kWaveIdData;
     wave->data_chunk.size = wave->data_size;
     return S_OK;
 }
@@ -332,7 +332,7 @@ static HRESULT WaveReadRiffData(WaveFile *wave, guint8 *out, uint32_t count)
     WaveGainPlan plan;
     if (!WaveGainPlanMake(wave, &plan) || count == 0)
         return WaveStreamReadAll(wave->file, out, count) ? S_OK : E_FAIL;
-    size_t block_size = WAVE_READ_BLOCK - WAVE_READ_BLOCK % WaveGainFrameBytes(&plan);
+    size_t block_size = kWaveReadBlock - kWaveReadBlock % WaveGainFrameBytes(&plan);
     if (block_size > count)
         block_size = count;
     auto *block = static_cast<guint8 *>(g_try_malloc(block_size));
@@ -358,7 +358,7 @@ static HRESULT WaveReadDecoded(WaveFile *wave, guint8 *out, uint32_t count, uint
 {
     size_t frame = WaveDecoderFrameBytes(wave->decoder);
     size_t frames = count / frame, done = 0;
-    size_t piece = WAVE_READ_BLOCK / frame;
+    size_t piece = kWaveReadBlock / frame;
     if (piece > frames)
         piece = frames;
     WaveGainPlan plan;
@@ -425,8 +425,8 @@ int WaveFileFormatTag(const WaveFile *wave)
     if (format->format_tag != WAVE_FORMAT_EXTENSIBLE || format->extra_size < 22)
         return format->format_tag;
     const guint8 *sub =
-        reinterpret_cast<const guint8 *>(format) + sizeof(WaveFormatEx) + WAVE_SUBFORMAT_OFFSET;
-    if (memcmp(sub + 2, WAVE_SUBFORMAT_TAIL, sizeof WAVE_SUBFORMAT_TAIL) != 0)
+        reinterpret_cast<const guint8 *>(format) + sizeof(WaveFormatEx) + kWaveSubformatOffset;
+    if (memcmp(sub + 2, kWaveSubformatTail, sizeof kWaveSubformatTail) != 0)
         return format->format_tag;
     return WaveLe16(sub);
 }

@@ -130,7 +130,7 @@ struct BlockFloat {
 template <typename Op>
 static void ScaleSpan(const guint8 *in, guint8 *out, const float *gains, size_t count)
 {
-    typename Op::Sample samples[WAVE_GAIN_SPAN];
+    typename Op::Sample samples[kWaveGainSpan];
     memcpy(samples, in, count * sizeof samples[0]);
     for (size_t i = 0; i < count; ++i)
         samples[i] = Op::Scale(samples[i], gains[i]);
@@ -140,9 +140,9 @@ static void ScaleSpan(const guint8 *in, guint8 *out, const float *gains, size_t 
 /* A whole block; its fixed length lets the compiler vectorise even at -O2. */
 template <typename Op> static void ScaleWholeSpan(const guint8 *in, guint8 *out, const float *gains)
 {
-    typename Op::Sample samples[WAVE_GAIN_SPAN];
+    typename Op::Sample samples[kWaveGainSpan];
     memcpy(samples, in, sizeof samples);
-    for (int i = 0; i < WAVE_GAIN_SPAN; ++i)
+    for (int i = 0; i < kWaveGainSpan; ++i)
         samples[i] = Op::Scale(samples[i], gains[i]);
     memcpy(out, samples, sizeof samples);
 }
@@ -181,30 +181,30 @@ __attribute__((target("avx2"))) static void Scale16Avx2(const guint8 *in, guint8
                                                         const float *gains)
 {
     int i = 0;
-    for (; i + 16 <= WAVE_GAIN_SPAN; i += 16, in += 32, out += 32) {
+    for (; i + 16 <= kWaveGainSpan; i += 16, in += 32, out += 32) {
         __m256i scaled = Scale16x16(in, _mm256_loadu_ps(gains + i), _mm256_loadu_ps(gains + i + 8));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), scaled);
     }
-    if (i < WAVE_GAIN_SPAN)
-        Scale16Sse2(in, out, gains + i, WAVE_GAIN_SPAN - i);
+    if (i < kWaveGainSpan)
+        Scale16Sse2(in, out, gains + i, kWaveGainSpan - i);
 }
 
 template <> void ScaleWholeSpan<Block16>(const guint8 *in, guint8 *out, const float *gains)
 {
-    static_assert(WAVE_GAIN_SPAN % 8 == 0, "whole vectors");
+    static_assert(kWaveGainSpan % 8 == 0, "whole vectors");
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2)
         Scale16Avx2(in, out, gains);
     else
-        Scale16Sse2(in, out, gains, WAVE_GAIN_SPAN);
+        Scale16Sse2(in, out, gains, kWaveGainSpan);
 }
 #endif
 
 template <typename Op>
 static void ScaleBlocks(const guint8 *in, guint8 *out, size_t samples, const WaveGainPlan *plan)
 {
-    constexpr size_t step = WAVE_GAIN_SPAN * sizeof(typename Op::Sample);
-    for (; samples >= WAVE_GAIN_SPAN; samples -= WAVE_GAIN_SPAN, in += step, out += step)
+    constexpr size_t step = kWaveGainSpan * sizeof(typename Op::Sample);
+    for (; samples >= kWaveGainSpan; samples -= kWaveGainSpan, in += step, out += step)
         ScaleWholeSpan<Op>(in, out, plan->span);
     if (samples)
         ScaleSpan<Op>(in, out, plan->span, samples);
@@ -240,7 +240,7 @@ bool WaveGainPlanMake(const WaveFile *wave, WaveGainPlan *plan)
         if (k < plan->channels && plan->gains[k] != 1.0f)
             unity = false;
     }
-    for (int i = 0; i < WAVE_GAIN_SPAN; ++i) {
+    for (int i = 0; i < kWaveGainSpan; ++i) {
         int position = i % plan->channels;
         plan->span[i] = position < 4 ? plan->gains[position] : 1.0f;
     }

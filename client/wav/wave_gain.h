@@ -10,14 +10,14 @@
 
 /* Samples scaled per block: 840 is a multiple of every frame width from 1 to 8 channels, so
  * every block starts at a frame and one table of gains serves all blocks. */
-constexpr int WAVE_GAIN_SPAN = 840;
+constexpr int kWaveGainSpan = 840;
 
 struct WaveGainPlan {
     WaveSampleKind kind;
-    int sample_bytes;           /* bytes of one sample */
-    int channels;               /* samples of one frame */
-    float gains[4];             /* positions 0 to 3; later positions keep 1.0 */
-    float span[WAVE_GAIN_SPAN]; /* the gain of each sample of a block (up to 8 channels) */
+    int sample_bytes;          /* bytes of one sample */
+    int channels;              /* samples of one frame */
+    float gains[4];            /* positions 0 to 3; later positions keep 1.0 */
+    float span[kWaveGainSpan]; /* the gain of each sample of a block (up to 8 channels) */
 };
 
 /* Plans the scaling of `wave`'s data; false when its data are to be copied unchanged (no

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     WaveFileDestroy(wave);
     wave = WaveFileNew();
     if (WaveFileOpenMemoryDecoded(wave, data, size) >= 0)
-        ReadThreeWays(wave, uint64_t(size) * WAVE_DECODE_MAX_RATIO);
+        ReadThreeWays(wave, uint64_t(size) * kWaveDecodeMaxRatio);
     WaveFileDestroy(wave);
     return 0;
 }
