@@ -138,9 +138,3 @@ std::vector<std::string> AppLabelCatcher::Log(GtkWidget *label) const
     return texts;
 }
 
-double AppToneAtEnd(const std::vector<float> &samples, int rate, double frequency, int ms)
-{
-    long count = long(rate) * ms / 1000;
-    long first = std::max(0L, long(samples.size()) - count);
-    return HarnessToneLevel(HarnessSlice(samples, first, count), rate, frequency);
-}

@@ -38,6 +38,3 @@ class AppLabelCatcher {
   private:
     gulong hook = 0;
 };
-
-/* The level of `frequency` in the last `ms` milliseconds of `samples`. */
-double AppToneAtEnd(const std::vector<float> &samples, int rate, double frequency, int ms);

@@ -96,7 +96,7 @@ TEST_F(SessionTest, RepeatPlaysUntilStop)
     EXPECT_TRUE(AppClientCallsOf("Open").size() == 1u) << "reconnected while playing";
     EXPECT_NE(w->playing_id, 0);
     ASSERT_GT(recording.left.size(), size_t(recording.rate) * 6 / 10);
-    EXPECT_GT(AppToneAtEnd(recording.left, recording.rate, 660, 200), 0.05)
+    EXPECT_GT(HarnessToneAtEnd(recording.left, recording.rate, 660, 200), 0.05)
         << "silent after twice the sound's length";
 
     Click(w->stop_button);

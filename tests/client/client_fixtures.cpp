@@ -9,7 +9,6 @@
 #include <stdint.h>
 #include <unistd.h>
 
-
 static void ClientPut16(std::vector<unsigned char> &bytes, unsigned value)
 {
     bytes.push_back(value & 0xFF);
@@ -170,16 +169,34 @@ bool ClientWaitForStop(SoundConnection *connection, int id, int timeout_ms,
     return false;
 }
 
+bool ClientPollUntil(SoundConnection *connection, const std::function<bool()> &done, int timeout_ms,
+                     std::vector<SoundEvent> *events)
+{
+    gint64 end = g_get_monotonic_time() + gint64(timeout_ms) * 1000;
+    while (!done()) {
+        if (g_get_monotonic_time() >= end)
+            return done();
+        std::vector<SoundEvent> more = ClientDrainEvents(connection);
+        if (events)
+            events->insert(events->end(), more.begin(), more.end());
+        g_usleep(5000);
+    }
+    return true;
+}
+
 std::vector<SoundEvent> ClientPollFor(SoundConnection *connection, int ms)
 {
     std::vector<SoundEvent> events;
-    gint64 end = g_get_monotonic_time() + gint64(ms) * 1000;
-    while (g_get_monotonic_time() < end) {
-        std::vector<SoundEvent> more = ClientDrainEvents(connection);
-        events.insert(events.end(), more.begin(), more.end());
-        g_usleep(5000);
-    }
+    ClientPollUntil(
+        connection, [] { return false; }, ms, &events);
     return events;
+}
+
+bool ClientPollUntilEndHeard(SoundConnection *connection, HarnessRecorder *recorder, int quiet_ms,
+                             std::vector<SoundEvent> *events)
+{
+    auto heard = [=] { return HarnessEndHeard(HarnessRecordSoFar(recorder), quiet_ms); };
+    return ClientPollUntil(connection, heard, 3000, events);
 }
 
 SoundPlayValues ClientPlayValues(int repeats, double left, double right)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,17 @@ std::vector<SoundEvent> ClientDrainEvents(SoundConnection *connection);
  * `timeout_ms` passes; every event seen is appended to `events` when given. */
 bool ClientWaitForStop(SoundConnection *connection, int id, int timeout_ms,
                        std::vector<SoundEvent> *events = nullptr);
+/* Calls SoundClientNextEvent every 5 ms, appending the events to `events` when given, until
+ * `done` holds or `timeout_ms` passes; returns `done()`. */
+bool ClientPollUntil(SoundConnection *connection, const std::function<bool()> &done, int timeout_ms,
+                     std::vector<SoundEvent> *events = nullptr);
 /* Calls SoundClientNextEvent every 5 ms for `ms` milliseconds, collecting the events. */
 std::vector<SoundEvent> ClientPollFor(SoundConnection *connection, int ms);
+/* Polls as ClientPollUntil does until the recording ends in `quiet_ms` of quiet after sound
+ * (HarnessEndHeard), at most 3 s: what was played has come through the sound server. The
+ * quiet must be longer than any pause inside the sound. */
+bool ClientPollUntilEndHeard(SoundConnection *connection, HarnessRecorder *recorder, int quiet_ms,
+                             std::vector<SoundEvent> *events = nullptr);
 
 /* The play values the application sends: flags 0xE4 with repeats and both volumes. */
 SoundPlayValues ClientPlayValues(int repeats, double left = 1.0, double right = 1.0);

@@ -79,8 +79,7 @@ class SoundClientPlayback : public ClientTest {
     }
     /* Polls, collecting the events, until `done(object)` holds for the WAV object `id`;
      * false when the object stops first or after 2 s. */
-    template <typename Done>
-    bool PollUntil(int id, std::vector<SoundEvent> *events, Done done)
+    template <typename Done> bool PollUntil(int id, std::vector<SoundEvent> *events, Done done)
     {
         gint64 end = g_get_monotonic_time() + 2000000;
         while (g_get_monotonic_time() < end) {
@@ -190,6 +189,7 @@ TEST_F(SoundClientPlayback, VolumesReachTheirOwnChannels)
     SoundPlayValues values = ClientPlayValues(1, 1.0, 0.0);
     int id = SoundClientPlay(connection, wav.c_str(), &values);
     bool stopped = ClientWaitForStop(connection, id, 3000);
+    ClientPollUntilEndHeard(connection, recorder, 100);
     HarnessRecording recording = HarnessRecordStop(recorder);
     ASSERT_EQ(id, 1);
     EXPECT_TRUE(stopped);
@@ -221,6 +221,7 @@ TEST_F(SoundClientPlayback, SilentStartThenAudibleVolumeStartsFromTheBeginning)
     change.volume_left = change.volume_right = 0.5;
     SoundClientSetValues(connection, id, &change);
     bool stopped = ClientWaitForStop(connection, id, 3000, &events);
+    ClientPollUntilEndHeard(connection, recorder, 100, &events);
     HarnessRecording after = HarnessRecordStop(recorder);
 
     ASSERT_EQ(id, 1);
@@ -258,7 +259,7 @@ TEST_F(SoundClientPlayback, VolumeChangesRestartFromTheBeginningUnlessTooSmall)
         change.volume_left = change.volume_right = c.to;
         SoundClientSetValues(connection, id, &change);
         bool stopped = ClientWaitForStop(connection, id, 3000, &events);
-        ClientPollFor(connection, 200); /* the end on its way to the sink */
+        ClientPollUntilEndHeard(connection, recorder, 100, &events);
         HarnessRecording recording = HarnessRecordStop(recorder);
 
         std::string label = std::to_string(c.from) + " -> " + std::to_string(c.to);
@@ -355,7 +356,12 @@ TEST_F(SoundClientPlayback, RestartWithoutItsFile)
     EXPECT_EQ(events[0].object_stopped.id, 1);
 
     /* A repeat that cannot rebuild it leaves it silent in the list. */
-    events = ClientPollFor(connection, 400);
+    events.clear();
+    ClientPollUntil(
+        connection, [&] { return !connection->playing[1] || connection->playing[1]->played; }, 3000,
+        &events);
+    std::vector<SoundEvent> later = ClientPollFor(connection, 100);
+    events.insert(events.end(), later.begin(), later.end());
     EXPECT_EQ(events.size(), 0u);
     ASSERT_NE(connection->playing[1], nullptr);
     EXPECT_EQ(connection->playing[1]->played, 1);
@@ -380,7 +386,8 @@ TEST_F(SoundClientPlayback, WavRepeatsAreFreshStartsFromTheFile)
         WriteFile("repeat.wav", ClientTestWav(22050, 16, 1, high)); /* read at the next start */
         std::vector<SoundEvent> events;
         bool stopped = ClientWaitForStop(connection, id, 4000, &events);
-        std::vector<SoundEvent> later = ClientPollFor(connection, 300);
+        std::vector<SoundEvent> later;
+        ClientPollUntilEndHeard(connection, recorder, 300, &later);
         HarnessRecording recording = HarnessRecordStop(recorder);
 
         ASSERT_EQ(id, 1) << "repeats " << c.repeats;
@@ -400,7 +407,13 @@ TEST_F(SoundClientPlayback, LoopingWavNeverEndsByItself)
     ASSERT_NE(recorder, nullptr);
     SoundPlayValues values = ClientPlayValues(-1);
     int id = SoundClientPlay(connection, wav.c_str(), &values);
-    std::vector<SoundEvent> events = ClientPollFor(connection, 600);
+    std::vector<SoundEvent> events;
+    auto looped = [recorder] {
+        HarnessRecording heard = HarnessRecordSoFar(recorder);
+        long first = HarnessFirstSound(heard.left);
+        return first >= 0 && long(heard.left.size()) - first > heard.rate / 2;
+    };
+    ClientPollUntil(connection, looped, 3000, &events);
     HarnessRecording recording = HarnessRecordStop(recorder);
     ASSERT_EQ(id, 1);
     EXPECT_EQ(CountEvents(events, SoundEventObjectStopped), 0);
@@ -418,7 +431,10 @@ TEST_F(SoundClientPlayback, NextEventPollsBeforeLookingAtTheQueue)
     ASSERT_EQ(id, 1);
     ASSERT_EQ(ClientDrainEvents(connection).size(), 1u);
     ASSERT_EQ(connection->event_count, 0);
-    g_usleep(500 * 1000);
+    SoundBufferSet *output = connection->playing[0]->output;
+    gint64 end = g_get_monotonic_time() + 3000000;
+    while (SoundBufferSetIsPlaying(output) && g_get_monotonic_time() < end)
+        g_usleep(5000);
     EXPECT_EQ(connection->event_count, 0) << "nothing is noticed without a call";
     SoundEvent event = {};
     ASSERT_EQ(SoundClientNextEvent(connection, &event), 1);
@@ -468,6 +484,7 @@ TEST_F(SoundClientMidi, PlaysAsOftenAsItsRepeatsSay)
         int id = SoundClientPlay(connection, midi.c_str(), &values);
         std::vector<SoundEvent> events;
         bool stopped = ClientWaitForStop(connection, id, 4000, &events);
+        ClientPollUntilEndHeard(connection, recorder, 300);
         HarnessRecording recording = HarnessRecordStop(recorder);
         ASSERT_EQ(id, 1) << "messages: " << (messages.empty() ? "" : messages[0]);
         EXPECT_TRUE(stopped) << "repeats " << repeats;
@@ -490,7 +507,12 @@ TEST_F(SoundClientMidi, RepeatsZeroRepeatsUntilStopped)
     ASSERT_NE(recorder, nullptr);
     SoundPlayValues values = ClientPlayValues(0);
     int id = SoundClientPlay(connection, midi.c_str(), &values);
-    std::vector<SoundEvent> events = ClientPollFor(connection, 1500);
+    std::vector<SoundEvent> events;
+    auto again = [recorder] {
+        HarnessRecording heard = HarnessRecordSoFar(recorder);
+        return ClientFindBursts(heard.left, heard.rate, 0.003).size() >= 2;
+    };
+    ClientPollUntil(connection, again, 4000, &events);
     SoundClientStop(connection, id);
     std::vector<SoundEvent> stop = ClientDrainEvents(connection);
     HarnessRecording recording = HarnessRecordStop(recorder);
@@ -510,30 +532,38 @@ TEST_F(SoundClientMidi, SecondObjectTakesTheMusicWithoutTellingTheFirst)
     HarnessRecorder *recorder = HarnessRecordStart();
     ASSERT_NE(recorder, nullptr);
     int first_id = SoundClientPlay(connection, first.c_str(), &values);
-    /* Long enough for the synthesiser's stream to reach the sink under load. */
-    std::vector<SoundEvent> events = ClientPollFor(connection, 800);
+    /* The synthesiser's stream may reach the sink late on a loaded machine: each note is
+     * waited for until it has been heard for a while. */
+    std::vector<SoundEvent> events;
+    auto sounding = [&recorder](double frequency, double level) {
+        return [&recorder, frequency, level] {
+            HarnessRecording heard = HarnessRecordSoFar(recorder);
+            return HarnessToneAtEnd(heard.left, heard.rate, frequency, 200) > level;
+        };
+    };
+    bool first_heard = ClientPollUntil(connection, sounding(440, 0.002), 3000, &events);
     HarnessRecording before = HarnessRecordStop(recorder);
     recorder = HarnessRecordStart();
     int second_id = SoundClientPlay(connection, second.c_str(), &values);
-    std::vector<SoundEvent> during = ClientPollFor(connection, 400);
+    std::vector<SoundEvent> during;
+    bool second_heard =
+        ClientPollUntil(connection, sounding(ClientNoteFrequency(76), 0.001), 3000, &during);
     HarnessRecording recording = HarnessRecordStop(recorder);
     bool first_stopped = ClientWaitForStop(connection, first_id, 3000, &events);
     bool second_stopped = ClientWaitForStop(connection, second_id, 1000, &events);
 
     ASSERT_EQ(first_id, 1);
     ASSERT_EQ(second_id, 2);
+    EXPECT_TRUE(first_heard && second_heard)
+        << "first " << first_heard << ", second " << second_heard;
     EXPECT_EQ(CountEvents(during, SoundEventObjectStopped), 0)
         << "the first object is not told while the second plays";
-    long last = recording.rate / 10;
-    std::vector<float> first_tail =
-        HarnessSlice(before.left, long(before.left.size()) - last, last);
-    std::vector<float> tail =
-        HarnessSlice(recording.left, long(recording.left.size()) - last, last);
-    double first_note = HarnessToneLevel(first_tail, before.rate, 440);
+    double first_note = HarnessToneAtEnd(before.left, before.rate, 440, 100);
+    double second_note =
+        HarnessToneAtEnd(recording.left, recording.rate, ClientNoteFrequency(76), 100);
     EXPECT_GT(first_note, 0.002) << "the first object sounded";
-    EXPECT_GT(HarnessToneLevel(tail, recording.rate, ClientNoteFrequency(76)), 0.001)
-        << "the second object sounds";
-    EXPECT_LT(HarnessToneLevel(tail, recording.rate, 440), first_note / 4)
+    EXPECT_GT(second_note, 0.001) << "the second object sounds";
+    EXPECT_LT(HarnessToneAtEnd(recording.left, recording.rate, 440, 100), first_note / 4)
         << "the first object's music stopped";
     EXPECT_TRUE(first_stopped) << "the first object counts its play when the music is idle";
     EXPECT_TRUE(second_stopped);

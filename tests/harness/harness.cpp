@@ -466,6 +466,34 @@ HarnessRecording HarnessRecordFor(int ms)
     return HarnessRecordStop(recorder);
 }
 
+bool HarnessRecordUntil(HarnessRecorder *recorder,
+                        const std::function<bool(const HarnessRecording &)> &heard, int timeout_ms)
+{
+    if (!recorder)
+        return false;
+    /* A copy of the recording is made every 10 ms, not at every turn of the loop. */
+    gint64 next = 0;
+    auto done = [&] {
+        gint64 now = g_get_monotonic_time();
+        if (now < next)
+            return false;
+        next = now + 10000;
+        return heard(HarnessRecordSoFar(recorder));
+    };
+    return HarnessRunUntil(done, timeout_ms) || heard(HarnessRecordSoFar(recorder));
+}
+
+bool HarnessEndHeard(const HarnessRecording &recording, int ms, double threshold)
+{
+    long quiet = long(recording.rate) * ms / 1000;
+    long size = long(recording.left.size());
+    long first = HarnessFirstSound(recording.left, threshold);
+    if (first < 0 || size - first <= quiet)
+        return false;
+    return HarnessAnalyse(HarnessSlice(recording.left, size - quiet, quiet), recording.rate).peak <=
+           threshold;
+}
+
 /* In-place radix-2 FFT; `data.size()` is a power of two. */
 static void HarnessFft(std::vector<std::complex<double>> &data)
 {
@@ -548,6 +576,13 @@ double HarnessToneLevel(const std::vector<float> &samples, int rate, double freq
     }
     double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
     return 2 * sqrt(std::max(power, 0.0)) / double(samples.size());
+}
+
+double HarnessToneAtEnd(const std::vector<float> &samples, int rate, double frequency, int ms)
+{
+    long count = long(rate) * ms / 1000;
+    return HarnessToneLevel(HarnessSlice(samples, long(samples.size()) - count, count), rate,
+                            frequency);
 }
 
 long HarnessFirstSound(const std::vector<float> &samples, double threshold)

@@ -99,6 +99,13 @@ HarnessRecording HarnessRecordStop(HarnessRecorder *recorder);
 HarnessRecording HarnessRecordSoFar(HarnessRecorder *recorder);
 /* Records for `ms` milliseconds while iterating the main loop. */
 HarnessRecording HarnessRecordFor(int ms);
+/* Iterates the main loop until `heard` holds for what `recorder` has recorded so far, or
+ * `timeout_ms` passes; returns whether it held. */
+bool HarnessRecordUntil(HarnessRecorder *recorder,
+                        const std::function<bool(const HarnessRecording &)> &heard, int timeout_ms);
+/* True when the left channel holds sound and its last `ms` milliseconds are quiet: everything
+ * played so far has come through the sound server. */
+bool HarnessEndHeard(const HarnessRecording &recording, int ms, double threshold = 0.003);
 
 struct HarnessChannel {
     double rms = 0;       /* root mean square level, 0..1 */
@@ -108,6 +115,8 @@ struct HarnessChannel {
 HarnessChannel HarnessAnalyse(const std::vector<float> &samples, int rate);
 /* Level of one frequency (Goertzel), as an amplitude comparable with `peak`. */
 double HarnessToneLevel(const std::vector<float> &samples, int rate, double frequency);
+/* The level of `frequency` in the last `ms` milliseconds of `samples`. */
+double HarnessToneAtEnd(const std::vector<float> &samples, int rate, double frequency, int ms);
 /* Index of the first sample whose magnitude exceeds `threshold`, or -1. */
 long HarnessFirstSound(const std::vector<float> &samples, double threshold = 0.01);
 /* The samples from `first` to `first + count` (clamped). */
