@@ -129,11 +129,22 @@ class MusicPlayerTest : public testing::Test {
         return path;
     }
 
-    /* Records while the main loop runs until the player stops or `ms` pass. */
-    HarnessRecording RecordWhilePlaying(int ms)
+    /* Records until the sink carries sound (at most 3 s): the synthesiser's stream reaches
+     * it late on a loaded machine. */
+    static HarnessRecording RecordUntilLoud()
     {
         HarnessRecorder *recorder = HarnessRecordStart();
-        HarnessRunUntil([this] { return !DMUtilIsPlaying(player); }, ms);
+        HarnessRecordUntil(
+            recorder,
+            [](const HarnessRecording &heard) { return HarnessFirstSound(heard.left) >= 0; }, 3000);
+        return HarnessRecordStop(recorder);
+    }
+    /* Goes on recording until what the synthesiser rendered has come through the sink. */
+    static HarnessRecording StopWhenEndHeard(HarnessRecorder *recorder)
+    {
+        HarnessRecordUntil(
+            recorder, [](const HarnessRecording &heard) { return HarnessEndHeard(heard, 100); },
+            3000);
         return HarnessRecordStop(recorder);
     }
 
@@ -152,7 +163,7 @@ TEST_F(MusicPlayerTest, NoteSoundsAndEnds)
     EXPECT_TRUE(DMUtilIsPlaying(player));
     EXPECT_EQ(SynthStreams(), 1) << "the synthesiser's output runs while the segment plays";
     bool ended = HarnessRunUntil([this] { return !DMUtilIsPlaying(player); }, 4000);
-    HarnessRecording recording = HarnessRecordStop(recorder);
+    HarnessRecording recording = StopWhenEndHeard(recorder);
     EXPECT_TRUE(ended) << "a 600 ms note still plays after 4 s";
 
     long onset = HarnessFirstSound(recording.left, 0.01);
@@ -178,7 +189,7 @@ TEST_F(MusicPlayerTest, StopSilencesAtOnce)
 {
     ASSERT_EQ(LoadMIDI(player, Write("long.mid", NoteFile(kProgramOrgan, 60, 5000)).c_str()), 0);
     MusicPlayerPlay(player);
-    HarnessRecording before = HarnessRecordFor(400);
+    HarnessRecording before = RecordUntilLoud();
     EXPECT_GT(HarnessAnalyse(before.left, before.rate).peak, 0.01) << "the organ note is not heard";
 
     MusicPlayerStop(player);
@@ -209,7 +220,7 @@ TEST_F(MusicPlayerTest, NoVoiceOutlivesStop)
 
     ASSERT_EQ(LoadMIDI(player, Write("held.mid", held_file).c_str()), 0);
     MusicPlayerPlay(player);
-    HarnessRecording before = HarnessRecordFor(400);
+    HarnessRecording before = RecordUntilLoud();
     ASSERT_GT(HarnessAnalyse(before.left, before.rate).peak, 0.01) << "the held note is not heard";
     MusicPlayerStop(player);
     ASSERT_EQ(LoadMIDI(player, Write("rest.mid", rest_file).c_str()), 0);
@@ -233,9 +244,19 @@ TEST_F(MusicPlayerTest, SecondLoadUnloadsTheFirst)
     HarnessRecording between = HarnessRecordFor(400);
     EXPECT_LT(HarnessAnalyse(HarnessSlice(between.left, kRate / 10, kRate), kRate).peak, 0.005);
 
+    HarnessRecorder *recorder = HarnessRecordStart();
+    ASSERT_NE(recorder, nullptr);
     MusicPlayerPlay(player);
     EXPECT_TRUE(DMUtilIsPlaying(player));
-    HarnessRecording recording = HarnessRecordFor(700);
+    /* A quarter of a second of the note, however late its stream reaches the sink. */
+    HarnessRecordUntil(
+        recorder,
+        [](const HarnessRecording &heard) {
+            long first = HarnessFirstSound(heard.left);
+            return first >= 0 && long(heard.left.size()) - first >= kRate / 4;
+        },
+        4000);
+    HarnessRecording recording = HarnessRecordStop(recorder);
     long onset = HarnessFirstSound(recording.left);
     ASSERT_GE(onset, 0) << "the second file is not heard";
     std::vector<float> note = HarnessSlice(recording.left, onset, kRate / 4);
@@ -502,7 +523,7 @@ TEST_F(MusicPlayerTest, QuirkyFilesPlayTheirWholeTracks)
         MusicPlayerPlay(player);
         EXPECT_TRUE(DMUtilIsPlaying(player)) << c.name;
         HarnessRunUntil([this] { return !DMUtilIsPlaying(player); }, 4000);
-        HarnessRecording recording = HarnessRecordStop(recorder);
+        HarnessRecording recording = StopWhenEndHeard(recorder);
         MusicPlayerUnload(player);
         ASSERT_GT(HarnessAnalyse(recording.left, recording.rate).peak, 0.01)
             << c.name << ": nothing heard";
