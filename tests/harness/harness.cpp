@@ -8,6 +8,7 @@
 #include <pulse/mainloop.h>
 #include <pulse/simple.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <complex>
@@ -486,12 +487,16 @@ bool HarnessRecordUntil(HarnessRecorder *recorder,
 bool HarnessEndHeard(const HarnessRecording &recording, int ms, double threshold)
 {
     long quiet = long(recording.rate) * ms / 1000;
-    long size = long(recording.left.size());
-    long first = HarnessFirstSound(recording.left, threshold);
-    if (first < 0 || size - first <= quiet)
-        return false;
-    return HarnessAnalyse(HarnessSlice(recording.left, size - quiet, quiet), recording.rate).peak <=
-           threshold;
+    for (const std::vector<float> *channel : {&recording.left, &recording.right}) {
+        long size = long(channel->size());
+        if (HarnessAnalyse(HarnessSlice(*channel, size - quiet, quiet), recording.rate).peak >
+            threshold)
+            return false;
+    }
+    long left = HarnessFirstSound(recording.left, threshold);
+    long right = HarnessFirstSound(recording.right, threshold);
+    long first = left < 0 ? right : right < 0 ? left : std::min(left, right);
+    return first >= 0 && long(recording.left.size()) - first > quiet;
 }
 
 /* In-place radix-2 FFT; `data.size()` is a power of two. */

@@ -103,8 +103,9 @@ HarnessRecording HarnessRecordFor(int ms);
  * `timeout_ms` passes; returns whether it held. */
 bool HarnessRecordUntil(HarnessRecorder *recorder,
                         const std::function<bool(const HarnessRecording &)> &heard, int timeout_ms);
-/* True when the left channel holds sound and its last `ms` milliseconds are quiet: everything
- * played so far has come through the sound server. */
+/* True when the recording holds sound and its last `ms` milliseconds are quiet on both
+ * channels: what was played before has come through the sound server, as long as the sound
+ * has no pause as long as `ms` and the recording heard none of an earlier one. */
 bool HarnessEndHeard(const HarnessRecording &recording, int ms, double threshold = 0.003);
 
 struct HarnessChannel {

@@ -127,6 +127,14 @@ Bytes ToneWave(double frequency, double seconds, int channels, int bits = 16)
     return PcmWave(channels, RATE, bits, EncodePcm(tone, channels, bits));
 }
 
+/* Goes on recording until the end of what was played has come through the sound server. */
+HarnessRecording StopWhenEndHeard(HarnessRecorder *recorder)
+{
+    HarnessRecordUntil(
+        recorder, [](const HarnessRecording &heard) { return HarnessEndHeard(heard, 100); }, 3000);
+    return HarnessRecordStop(recorder);
+}
+
 /* The recorded part of a channel that holds sound. */
 std::vector<float> Heard(const std::vector<float> &samples)
 {
@@ -148,8 +156,7 @@ TEST_F(SoundDeviceTest, ToneIsHeardOnceAndEndsByItself)
     ASSERT_EQ(SoundBufferSetPlay(set, 0, 0), S_OK);
     EXPECT_EQ(SoundBufferSetIsPlaying(set), 1);
     bool ended = WaitForEnd(set, 3000);
-    HarnessRunFor(200);
-    HarnessRecording recording = HarnessRecordStop(recorder);
+    HarnessRecording recording = StopWhenEndHeard(recorder);
     EXPECT_TRUE(ended);
     for (const std::vector<float> *channel : {&recording.left, &recording.right}) {
         std::vector<float> heard = Heard(*channel);
@@ -168,7 +175,7 @@ TEST_F(SoundDeviceTest, GainsSilenceTheLeftChannel)
     ASSERT_NE(set, nullptr);
     ASSERT_EQ(SoundBufferSetPlay(set, 0, 0), S_OK);
     WaitForEnd(set, 3000);
-    HarnessRecording recording = HarnessRecordStop(recorder);
+    HarnessRecording recording = StopWhenEndHeard(recorder);
     std::vector<float> right = Heard(recording.right);
     ASSERT_GT(right.size(), size_t(RATE / 5)) << "the right channel carried nothing";
     long first = long(recording.right.size() - right.size());
@@ -203,7 +210,7 @@ TEST_F(SoundDeviceTest, EmbeddedSoundPlaysByName)
     ASSERT_NE(set, nullptr);
     ASSERT_EQ(SoundBufferSetPlay(set, 0, 0), S_OK);
     WaitForEnd(set, 3000);
-    HarnessRecording recording = HarnessRecordStop(recorder);
+    HarnessRecording recording = StopWhenEndHeard(recorder);
     std::vector<float> heard = HarnessSlice(Heard(recording.left), 0, RATE / 5);
     ASSERT_FALSE(heard.empty()) << "the chime was not heard";
     EXPECT_GT(HarnessToneLevel(heard, RATE, 880), 0.05);
@@ -344,8 +351,7 @@ TEST_F(SoundDeviceTest, EveryPlayableFormatIsHeard)
         EXPECT_EQ(SoundBufferSetPlay(set, 0, 0), S_OK);
         EXPECT_TRUE(WaitForEnd(set, 3000));
         /* The server still holds the end of the sound; it belongs to this recording. */
-        HarnessRunFor(250);
-        HarnessRecording recording = HarnessRecordStop(recorder);
+        HarnessRecording recording = StopWhenEndHeard(recorder);
         std::vector<float> heard = HarnessSlice(Heard(recording.left), 0, RATE / 5);
         HarnessChannel analysis = HarnessAnalyse(heard, RATE);
         EXPECT_NEAR(analysis.frequency, 440, 10);
@@ -376,8 +382,7 @@ TEST_F(SoundDeviceTest, ThreeAndFiveChannelsKeepTheirPlaces)
         ASSERT_NE(set, nullptr);
         ASSERT_EQ(SoundBufferSetPlay(set, 0, 0), S_OK);
         EXPECT_TRUE(WaitForEnd(set, 3000));
-        HarnessRunFor(250);
-        HarnessRecording recording = HarnessRecordStop(recorder);
+        HarnessRecording recording = StopWhenEndHeard(recorder);
         std::vector<float> left = HarnessSlice(Heard(recording.left), 0, RATE * 3 / 10);
         std::vector<float> right = HarnessSlice(Heard(recording.right), 0, RATE * 3 / 10);
         ASSERT_FALSE(left.empty() || right.empty()) << "nothing was heard";
@@ -489,7 +494,14 @@ TEST_F(SoundDeviceTest, SoundIsHeardWholeAndTheNextStartsClean)
         HarnessRunFor(100);
         ASSERT_EQ(SoundBufferSetPlay(b, 0, 0), S_OK);
         EXPECT_TRUE(WaitForEnd(b, 3000));
-        HarnessRunFor(250);
+        /* Both sounds, the second one's end included. */
+        HarnessRecordUntil(
+            recorder,
+            [](const HarnessRecording &heard) {
+                std::vector<std::pair<long, long>> runs = Sounding(heard.left, RATE / 100);
+                return runs.size() >= 2 && long(heard.left.size()) - runs.back().second > RATE / 10;
+            },
+            3000);
         HarnessRecording recording = HarnessRecordStop(recorder);
         std::vector<std::pair<long, long>> runs = Sounding(recording.left, RATE / 100);
         ASSERT_GE(runs.size(), size_t(2)) << "the two sounds were not heard apart";
@@ -525,7 +537,7 @@ TEST_F(SoundDeviceTest, RestoreReportsNothingLostAndGainsWaitForTheFill)
     HarnessRecorder *recorder = HarnessRecordStart();
     ASSERT_EQ(SoundBufferSetPlay(set, 0, 0), S_OK);
     WaitForEnd(set, 3000);
-    HarnessRecording recording = HarnessRecordStop(recorder);
+    HarnessRecording recording = StopWhenEndHeard(recorder);
     std::vector<float> left = Heard(recording.left);
     ASSERT_FALSE(left.empty());
     long first = long(recording.left.size() - left.size());
@@ -547,8 +559,7 @@ TEST_F(SoundDeviceTest, FillThatFailsHalfWayReportsIt)
     HarnessRecorder *recorder = HarnessRecordStart();
     ASSERT_EQ(SoundBufferSetPlay(set, 0, 0), S_OK);
     WaitForEnd(set, 3000);
-    HarnessRunFor(250);
-    HarnessRecording recording = HarnessRecordStop(recorder);
+    HarnessRecording recording = StopWhenEndHeard(recorder);
     EXPECT_GT(HarnessToneLevel(Heard(recording.left), RATE, 440), 0.1);
 }
 
@@ -640,7 +651,7 @@ TEST(SoundDeviceModes, PlaysAtTheModeRateAndAfterAChange)
             S_OK);
         ASSERT_EQ(SoundBufferSetPlay(set, 0, 0), S_OK);
         HarnessRunUntil([&] { return SoundBufferSetIsPlaying(set) == 0; }, 3000);
-        HarnessRecording recording = HarnessRecordStop(recorder);
+        HarnessRecording recording = StopWhenEndHeard(recorder);
         SoundBufferSetDestroy(set);
         std::vector<float> heard = HarnessSlice(Heard(recording.left), 0, RATE / 5);
         EXPECT_NEAR(HarnessAnalyse(heard, RATE).frequency, 440, 10);
