@@ -1,5 +1,7 @@
 #include "tests/app/session_fixture.h"
 
+#include "client/sound_client_private.h"
+
 #include <cmath>
 
 namespace {
@@ -45,6 +47,8 @@ TEST_F(SessionTest, PlayRunsToTheObjectsOwnEnd)
     EXPECT_EQ(SessionSensitivity(w), session_playing);
 
     EXPECT_TRUE(WaitMessage("Sound object stopped")) << Status();
+    HarnessRecordUntil(
+        recorder, [](const HarnessRecording &heard) { return HarnessEndHeard(heard, 100); }, 3000);
     HarnessRecording recording = HarnessRecordStop(recorder);
     EXPECT_NEAR(HeardFrequency(recording.left, recording.rate, 300), 880, 10);
     EXPECT_GT(HeardLevel(recording.left, recording.rate, 880, 300), 0.1);
@@ -90,7 +94,14 @@ TEST_F(SessionTest, RepeatPlaysUntilStop)
     HarnessKeyTap(w->file_entry, GDK_Return);
     HarnessKeyTap(w->location_entry, GDK_Return);
     Click(w->play_button);
-    HarnessRunFor(600 - 3 * 40);
+    /* Heard for more than twice the sound's length. */
+    HarnessRecordUntil(
+        recorder,
+        [](const HarnessRecording &heard) {
+            long first = HarnessFirstSound(heard.left);
+            return first >= 0 && long(heard.left.size()) - first > heard.rate * 6 / 10;
+        },
+        3000);
     HarnessRecording recording = HarnessRecordStop(recorder);
     EXPECT_EQ(AppClientCallsOf("Play").size(), 1u);
     EXPECT_TRUE(AppClientCallsOf("Open").size() == 1u) << "reconnected while playing";
@@ -162,12 +173,21 @@ TEST_F(SessionTest, SlidersShowTheirValuesAndSendThemWhilePlaying)
     Click(w->play_button);
     int id = w->playing_id;
     ASSERT_NE(id, 0);
+    HarnessRecorder *recorder = HarnessRecordStart();
+    ASSERT_NE(recorder, nullptr);
     KeyTo(w->left_scale, GDK_End);
     EXPECT_EQ(Status(), "Left volume 0%  (Stereo)");
-    HarnessRunFor(200);
-    HarnessRecording heard = HarnessRecordFor(400);
-    EXPECT_LT(HarnessToneLevel(heard.left, heard.rate, 770), 0.01) << "left still sounds";
-    EXPECT_GT(HarnessToneLevel(heard.right, heard.rate, 770), 0.05) << "right went silent";
+    /* Until 400 ms of the restarted sound have come through, behind what the sound server
+     * still held of the old one. */
+    auto left_silent = [](const HarnessRecording &heard) {
+        return heard.left.size() > size_t(heard.rate) * 4 / 10 &&
+               HarnessToneAtEnd(heard.left, heard.rate, 770, 400) < 0.01 &&
+               HarnessToneAtEnd(heard.right, heard.rate, 770, 400) > 0.05;
+    };
+    HarnessRecordUntil(recorder, left_silent, 3000);
+    HarnessRecording heard = HarnessRecordStop(recorder);
+    EXPECT_LT(HarnessToneAtEnd(heard.left, heard.rate, 770, 400), 0.01) << "left still sounds";
+    EXPECT_GT(HarnessToneAtEnd(heard.right, heard.rate, 770, 400), 0.05) << "right went silent";
     KeyTo(w->left_scale, GDK_Home);
     KeyTo(w->right_scale, GDK_Down);
     EXPECT_EQ(Status(), "Right volume 90%  (Stereo)");
@@ -208,7 +228,10 @@ TEST_F(SessionTest, StopRunInsideTheTicksStatusUpdateDoesNotStopTwice)
     AppClientCallsClear();
 
     /* No main loop runs until the tick: the sound ends, the click waits. */
-    g_usleep(800 * 1000);
+    SoundBufferSet *output = w->connection->playing[w->playing_id - 1]->output;
+    gint64 end = g_get_monotonic_time() + 3 * G_USEC_PER_SEC;
+    while (SoundBufferSetIsPlaying(output) && g_get_monotonic_time() < end)
+        g_usleep(5000);
     ASSERT_TRUE(Button(w->stop_button, GDK_BUTTON_PRESS));
     ASSERT_TRUE(Button(w->stop_button, GDK_BUTTON_RELEASE));
     EXPECT_TRUE(MainWindowPoll(w));

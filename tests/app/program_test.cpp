@@ -345,6 +345,8 @@ TEST_F(ProgramTest, PlaysTheFileItWasStartedWithWhenPlayIsClicked)
     EXPECT_TRUE(
         HarnessRunUntil([&] { return Contains(ReadLines(status), "Sound object stopped"); }, 5000))
         << "the end of the sound was not reported";
+    HarnessRecordUntil(
+        recorder, [](const HarnessRecording &heard) { return HarnessEndHeard(heard, 100); }, 3000);
     HarnessRecording recording = HarnessRecordStop(recorder);
 
     long first = HarnessFirstSound(recording.left);
