@@ -78,7 +78,12 @@ TEST_F(SoundClientLoad, ObjectsBeyondTheSourceLimitFailTheOthersPlay)
     std::vector<int> ids;
     for (int i = 0; i < 300; i++)
         ids.push_back(SoundClientPlay(connection, wav.c_str(), &values));
-    std::vector<SoundEvent> events = ClientPollFor(connection, 300);
+    std::vector<SoundEvent> events;
+    auto humming = [recorder] {
+        HarnessRecording heard = HarnessRecordSoFar(recorder);
+        return HarnessToneAtEnd(heard.left, heard.rate, 330, 100) > 0.01;
+    };
+    ClientPollUntil(connection, humming, 3000, &events);
     HarnessRecording recording = HarnessRecordStop(recorder);
 
     int started = 0, refused = 0;
@@ -90,10 +95,7 @@ TEST_F(SoundClientLoad, ObjectsBeyondTheSourceLimitFailTheOthersPlay)
     EXPECT_EQ(refused, 300 - limit);
     EXPECT_EQ(FreeSources(), 0);
     EXPECT_EQ(int(events.size()), limit) << "one values event per started object";
-    long tail = recording.rate / 10;
-    std::vector<float> late =
-        HarnessSlice(recording.left, long(recording.left.size()) - tail, tail);
-    EXPECT_GT(HarnessToneLevel(late, recording.rate, 330), 0.01);
+    EXPECT_GT(HarnessToneAtEnd(recording.left, recording.rate, 330, 100), 0.01);
 
     /* Closing the devices stops every object in id order and gives all sources back. */
     ASSERT_EQ(SoundClientSetMode(connection, "PlayMono11025"), 0);
