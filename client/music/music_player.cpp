@@ -33,6 +33,7 @@ struct MusicOutput {
     gint rendering;
     gint thread_ended; /* the driver's thread has ended */
     gint refs;
+    bool refused; /* the synthesiser refused an event of this block (driver's thread only) */
     GMutex lock;
     GCond deleted_cond;
     bool deleted; /* under lock */
@@ -102,6 +103,7 @@ int MusicOutputRender(void *data, int length, int nfx, float **fx, int nout, flo
     auto *output = static_cast<MusicOutput *>(data);
     output_thread_watch.output = output;
     g_atomic_int_set(&output->rendering, 1);
+    output->refused = false;
     int result = FLUID_OK;
     if (!g_atomic_int_get(&output->halted))
         result = fluid_synth_process(output->synth, length, nfx, fx, nout, out);
@@ -114,13 +116,18 @@ int MusicOutputRender(void *data, int length, int nfx, float **fx, int nout, flo
 
 /* The segment's events come through here, so a halted run drops the rest of its block at
  * once: a file of many notes at one instant would otherwise keep the render in progress, and
- * the stop that waits for it, busy for a long time. */
+ * the stop that waits for it, busy for a long time. Once the synthesiser refuses an event
+ * (its queue is full until the block is rendered) the rest of the block is dropped too, so
+ * such a file cannot hold the driver's thread, which may run at real-time priority, for
+ * seconds with events that would all be refused. */
 int MusicOutputDispatch(void *data, fluid_midi_event_t *event)
 {
     auto *output = static_cast<MusicOutput *>(data);
-    if (g_atomic_int_get(&output->halted))
+    if (g_atomic_int_get(&output->halted) || output->refused)
         return FLUID_OK;
-    return fluid_synth_handle_midi_event(output->synth, event);
+    if (fluid_synth_handle_midi_event(output->synth, event) != FLUID_OK)
+        output->refused = true;
+    return FLUID_OK;
 }
 
 void MusicOutputUnref(MusicOutput *output)
