@@ -163,9 +163,13 @@ TEST_F(BrowseTest, TheBrowseButtonChoosesAFileWithTheMouse)
         [&] {
             /* Beside the main window, so that the pointer can reach the browse button. */
             gtk_window_move(GTK_WINDOW(browser->toplevel), w->toplevel->allocation.width + 20, 0);
-            HarnessRunFor(50);
             int x = 0, y = 0;
-            gdk_window_get_origin(browser->toplevel->window, &x, &y);
+            HarnessRunUntil(
+                [&] {
+                    gdk_window_get_origin(browser->toplevel->window, &x, &y);
+                    return x > w->toplevel->allocation.width;
+                },
+                3000);
             ASSERT_GT(x, w->toplevel->allocation.width) << "the browser did not move";
             title = gtk_window_get_title(GTK_WINDOW(browser->toplevel));
             select_label = HarnessText(browser->ok_label);

@@ -173,15 +173,16 @@ bool ClientPollUntil(SoundConnection *connection, const std::function<bool()> &d
                      std::vector<SoundEvent> *events)
 {
     gint64 end = g_get_monotonic_time() + gint64(timeout_ms) * 1000;
-    while (!done()) {
-        if (g_get_monotonic_time() >= end)
-            return done();
+    for (;;) {
         std::vector<SoundEvent> more = ClientDrainEvents(connection);
         if (events)
             events->insert(events->end(), more.begin(), more.end());
+        if (done())
+            return true;
+        if (g_get_monotonic_time() >= end)
+            return false;
         g_usleep(5000);
     }
-    return true;
 }
 
 std::vector<SoundEvent> ClientPollFor(SoundConnection *connection, int ms)

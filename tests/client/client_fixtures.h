@@ -50,7 +50,7 @@ std::vector<SoundEvent> ClientDrainEvents(SoundConnection *connection);
 bool ClientWaitForStop(SoundConnection *connection, int id, int timeout_ms,
                        std::vector<SoundEvent> *events = nullptr);
 /* Calls SoundClientNextEvent every 5 ms, appending the events to `events` when given, until
- * `done` holds or `timeout_ms` passes; returns `done()`. */
+ * `done` holds after a call or `timeout_ms` passes; returns whether it held. */
 bool ClientPollUntil(SoundConnection *connection, const std::function<bool()> &done, int timeout_ms,
                      std::vector<SoundEvent> *events = nullptr);
 /* Calls SoundClientNextEvent every 5 ms for `ms` milliseconds, collecting the events. */

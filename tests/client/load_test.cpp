@@ -72,6 +72,7 @@ TEST_F(SoundClientLoad, ObjectsBeyondTheSourceLimitFailTheOthersPlay)
     int limit = SourceLimit();
     ASSERT_GT(limit, 0);
     ASSERT_LT(limit, 300) << "this test wants a device with fewer than 300 sources";
+    ClientWaitQuiet();
     HarnessRecorder *recorder = HarnessRecordStart();
     ASSERT_NE(recorder, nullptr);
     SoundPlayValues values = ClientPlayValues(-1);
