@@ -1,7 +1,11 @@
 #include <string.h>
 #include <time.h>
 
-#include "filebrowser/file_browser_private.h"
+#include "filebrowser/file_browser_draw.h"
+#include "filebrowser/file_browser_accessible.h"
+#include "filebrowser/file_browser_layout.h"
+#include "filebrowser/file_browser_listing.h"
+#include "filebrowser/file_browser_selection.h"
 
 /* The location area, the headings and the list are drawn into the shared back buffer when
  * there is one and copied to the screen in one go. */

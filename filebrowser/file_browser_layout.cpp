@@ -1,6 +1,8 @@
 #include <string.h>
 
-#include "filebrowser/file_browser_private.h"
+#include "filebrowser/file_browser_layout.h"
+#include "filebrowser/file_browser_draw.h"
+#include "filebrowser/file_browser_listing.h"
 #include "platform/grow_array.h"
 
 /* Cell sizes, placement of the objects in the three listing styles, the scroll bars that
@@ -279,6 +281,13 @@ static int FileBrowserSetBar(GtkWidget *bar, int upper, int step, int page, int 
     return FileBrowserNeedsBar(adjustment) ? FileBrowserShowBar(bar) : FileBrowserHideBar(bar);
 }
 
+static FileBrowserColumn *FileBrowserGetColumn(FileBrowser *browser, int index)
+{
+    if (!browser || index < 0 || index >= browser->column_count)
+        return nullptr;
+    return browser->columns[index];
+}
+
 /* The detailed listing scrolls sideways when its columns are wider than the window. */
 static int FileBrowserDetailedWidth(FileBrowser *browser)
 {
@@ -340,6 +349,26 @@ static const struct {
     {"Last Modified", 160, FileBrowserAlignLeft},
 };
 
+static FileBrowserColumn *FileBrowserAddColumn(FileBrowser *browser, const char *title, int width)
+{
+    if (!browser)
+        return nullptr;
+    FileBrowserColumn *previous = FileBrowserGetColumn(browser, browser->column_count - 1);
+    FileBrowserColumn *empty = nullptr;
+    if (!GrowArrayAppend(&browser->columns, &browser->column_count, empty)) {
+        FileBrowserClearColumns(browser);
+        return nullptr;
+    }
+    FileBrowserColumn *column = g_new0(FileBrowserColumn, 1);
+    column->right = (previous ? previous->right : 0) + width;
+    column->title = g_strdup(title);
+    column->align = FileBrowserAlignLeft;
+    column->flags =
+        FileBrowserColumnEnabled | FileBrowserColumnCanFocus | FileBrowserColumnCanDefault;
+    browser->columns[browser->column_count - 1] = column;
+    return column;
+}
+
 void FileBrowserAddDetailedColumns(FileBrowser *browser)
 {
     for (const auto &entry : file_browser_detailed_columns) {
@@ -379,33 +408,6 @@ void FileBrowserSizeColumns(FileBrowser *browser)
         right += MAX(file_browser_detailed_columns[i].width, FileBrowserColumnNeed(browser, i));
         browser->columns[i]->right = right;
     }
-}
-
-FileBrowserColumn *FileBrowserAddColumn(FileBrowser *browser, const char *title, int width)
-{
-    if (!browser)
-        return nullptr;
-    FileBrowserColumn *previous = FileBrowserGetColumn(browser, browser->column_count - 1);
-    FileBrowserColumn *empty = nullptr;
-    if (!GrowArrayAppend(&browser->columns, &browser->column_count, empty)) {
-        FileBrowserClearColumns(browser);
-        return nullptr;
-    }
-    FileBrowserColumn *column = g_new0(FileBrowserColumn, 1);
-    column->right = (previous ? previous->right : 0) + width;
-    column->title = g_strdup(title);
-    column->align = FileBrowserAlignLeft;
-    column->flags =
-        FileBrowserColumnEnabled | FileBrowserColumnCanFocus | FileBrowserColumnCanDefault;
-    browser->columns[browser->column_count - 1] = column;
-    return column;
-}
-
-FileBrowserColumn *FileBrowserGetColumn(FileBrowser *browser, int index)
-{
-    if (!browser || index < 0 || index >= browser->column_count)
-        return nullptr;
-    return browser->columns[index];
 }
 
 void FileBrowserClearColumns(FileBrowser *browser)

@@ -6,7 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "filebrowser/file_browser_private.h"
+#include "filebrowser/file_browser_operations.h"
+#include "filebrowser/file_browser_draw.h"
+#include "filebrowser/file_browser_layout.h"
+#include "filebrowser/file_browser_listing.h"
+#include "filebrowser/file_browser_selection.h"
+#include "filebrowser/file_browser_window.h"
 #include "filebrowser/paths.h"
 #include "toolkit/cdialog/cdialog.h"
 #include "toolkit/value_prompt.h"
@@ -220,25 +225,6 @@ static void FileBrowserPromptOver(FileBrowser *browser, int last_only, const cha
                    browser, nullptr, ok, nullptr);
 }
 
-/* The prompt's text lives only as long as its entry is unchanged; a message may run a loop. */
-static void FileBrowserRenamePrompted(gpointer data, const char *text)
-{
-    char *name = g_strdup(text);
-    FileBrowserRename(static_cast<FileBrowser *>(data), name);
-    g_free(name);
-}
-
-void FileBrowserStartRename(GtkWidget *widget, gpointer data)
-{
-    (void)widget;
-    FileBrowser *browser = static_cast<FileBrowser *>(data);
-    if (!browser || ValuePromptIsMapped())
-        return;
-    FileBrowserObject *object = FileBrowserLastSelected(browser);
-    if (object)
-        FileBrowserPromptOver(browser, 1, object->name, FileBrowserRenamePrompted);
-}
-
 /* The sentence for a refused rename; new string, g_free. */
 static char *FileBrowserRenameText(int error, const char *old_name, const char *new_name,
                                    const char *old_path)
@@ -333,7 +319,7 @@ static void FileBrowserRenameTarget(FileBrowser *browser, const FileBrowserTarge
     FileBrowserRenamed(browser, target, name, new_path);
 }
 
-void FileBrowserRename(FileBrowser *browser, const char *name)
+static void FileBrowserRename(FileBrowser *browser, const char *name)
 {
     if (!browser || !name || !*name)
         return;
@@ -355,6 +341,25 @@ void FileBrowserRename(FileBrowser *browser, const char *name)
     FileBrowserFreeTargets(targets, count);
     FileBrowserDrawList(browser);
     FileBrowserUpdateNameEntry(browser);
+}
+
+/* The prompt's text lives only as long as its entry is unchanged; a message may run a loop. */
+static void FileBrowserRenamePrompted(gpointer data, const char *text)
+{
+    char *name = g_strdup(text);
+    FileBrowserRename(static_cast<FileBrowser *>(data), name);
+    g_free(name);
+}
+
+void FileBrowserStartRename(GtkWidget *widget, gpointer data)
+{
+    (void)widget;
+    FileBrowser *browser = static_cast<FileBrowser *>(data);
+    if (!browser || ValuePromptIsMapped())
+        return;
+    FileBrowserObject *object = FileBrowserLastSelected(browser);
+    if (object)
+        FileBrowserPromptOver(browser, 1, object->name, FileBrowserRenamePrompted);
 }
 
 /* ---- Change mode ---- */
@@ -410,7 +415,7 @@ static void FileBrowserChangeTargetMode(FileBrowser *browser, const FileBrowserT
                                FileBrowserChangeModeText(errno, target->name));
 }
 
-void FileBrowserApplyMode(FileBrowser *browser, const char *text)
+static void FileBrowserApplyMode(FileBrowser *browser, const char *text)
 {
     if (!browser || !text)
         return;

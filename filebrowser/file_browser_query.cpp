@@ -2,7 +2,10 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include "filebrowser/file_browser_private.h"
+#include "filebrowser/file_browser_query.h"
+#include "filebrowser/file_browser_listing.h"
+#include "filebrowser/file_browser_selection.h"
+#include "filebrowser/file_browser_window.h"
 #include "filebrowser/paths.h"
 #include "platform/grow_array.h"
 #include "toolkit/cdialog/cdialog.h"
@@ -28,7 +31,7 @@ int FileBrowserIsQuerying(void)
     return browser && browser->run_level > 0;
 }
 
-void FileBrowserMap(void)
+static void FileBrowserMap(void)
 {
     FileBrowser *browser = FileBrowserGet();
     if (!browser || !browser->toplevel)
@@ -39,7 +42,7 @@ void FileBrowserMap(void)
     browser->mapped = 1;
 }
 
-void FileBrowserUnmap(void)
+static void FileBrowserUnmap(void)
 {
     FileBrowser *browser = FileBrowserGet();
     if (!browser || !browser->toplevel)
@@ -263,18 +266,6 @@ static char *FileBrowserAbsolute(FileBrowser *browser, const char *name)
     if (PathIsAbsolute(name))
         return g_strdup(name);
     return g_strdup(PathJoin(browser->location, name));
-}
-
-/* 1 when the name entry shows just what the selection wrote into it: the names are then taken
- * from the selected objects, since a name may itself hold a ',' or a '*'. */
-static int FileBrowserEntryShowsSelection(FileBrowser *browser, const char *text)
-{
-    if (!browser->selection || !text || !*text)
-        return 0;
-    char *names = FileBrowserSelectionNames(browser);
-    int same = strcmp(names, text) == 0;
-    g_free(names);
-    return same;
 }
 
 static void FileBrowserCollectSelected(FileBrowser *browser, int *failed)

@@ -1,7 +1,15 @@
 #include <gdk/gdkkeysyms.h>
 #include <string.h>
 
-#include "filebrowser/file_browser_private.h"
+#include "filebrowser/file_browser_window.h"
+#include "filebrowser/file_browser_accessible.h"
+#include "filebrowser/file_browser_dnd.h"
+#include "filebrowser/file_browser_input.h"
+#include "filebrowser/file_browser_layout.h"
+#include "filebrowser/file_browser_listing.h"
+#include "filebrowser/file_browser_operations.h"
+#include "filebrowser/file_browser_query.h"
+#include "filebrowser/file_browser_selection.h"
 #include "filebrowser/paths.h"
 #include "toolkit/combo_history.h"
 #include "toolkit/dnd.h"
@@ -32,18 +40,13 @@
 #include "images/filebrowser/select.xpm"
 #include "images/filebrowser/socket.xpm"
 
-/* The browser window, the listing-style switch, the busy cursor and drag and drop. */
+/* The browser window, the listing-style switch, the busy cursor and the drag-and-drop
+ * handlers; the drag data itself is file_browser_dnd's. */
 
 static FileBrowser file_browser_record;
 static FileBrowser *file_browser = nullptr;
 /* The window, its widgets, icons and cursors are made when the browser is first used. */
 static bool file_browser_built = false;
-
-enum {
-    FileBrowserTargetPlain = 0,
-    FileBrowserTargetUriList = 1,
-    FileBrowserTargetString = 2,
-};
 
 static const GtkTargetEntry kFileBrowserTargets[] = {
     {const_cast<gchar *>("text/plain"), 0, FileBrowserTargetPlain},
@@ -151,36 +154,6 @@ static void FileBrowserListingToggled(GtkToggleButton *toggle, gpointer data)
 
 /* ---- Drag and drop ---- */
 
-static void FileBrowserAppendItem(GString *data, guint info, const char *path)
-{
-    if (info == FileBrowserTargetUriList) {
-        char *uri = g_filename_to_uri(path, nullptr, nullptr);
-        if (!uri)
-            return;
-        g_string_append(data, uri);
-        g_string_append(data, "\r\n");
-        g_free(uri);
-        return;
-    }
-    g_string_append_printf(data, "file://%s", path);
-    g_string_append_c(data, '\0');
-}
-
-guchar *FileBrowserDragData(FileBrowser *browser, guint info, int *length)
-{
-    GString *data = g_string_new(nullptr);
-    for (GList *node = browser && info <= FileBrowserTargetString ? browser->selection : nullptr;
-         node; node = node->next) {
-        FileBrowserObject *object = FileBrowserGetObject(browser, GPOINTER_TO_INT(node->data));
-        if (object && object->path)
-            FileBrowserAppendItem(data, info, object->path);
-    }
-    if (data->len == 0)
-        g_string_append_len(data, "Error", 6);
-    *length = int(data->len);
-    return reinterpret_cast<guchar *>(g_string_free(data, FALSE));
-}
-
 static void FileBrowserDragDataGet(GtkWidget *widget, GdkDragContext *context,
                                    GtkSelectionData *selection, guint info, guint time,
                                    gpointer data)
@@ -190,13 +163,15 @@ static void FileBrowserDragDataGet(GtkWidget *widget, GdkDragContext *context,
     FileBrowser *browser = static_cast<FileBrowser *>(data);
     if (!selection)
         return;
+    int count = 0;
+    g_autofree const char **paths = browser && widget == browser->list_area
+                                        ? FileBrowserSelectionPaths(browser, &count)
+                                        : nullptr;
     int length = 0;
-    guchar *bytes = FileBrowserDragData(browser && widget == browser->list_area ? browser : nullptr,
-                                        info, &length);
+    g_autofree guchar *bytes = FileBrowserDragDataNew(paths, count, info, &length);
     GdkAtom type = info == FileBrowserTargetUriList ? gtk_selection_data_get_target(selection)
                                                     : GDK_TARGET_STRING;
     gtk_selection_data_set(selection, type, 8, bytes, length);
-    g_free(bytes);
 }
 
 static void FileBrowserDragDataDelete(GtkWidget *widget, GdkDragContext *context, gpointer data)
@@ -205,25 +180,21 @@ static void FileBrowserDragDataDelete(GtkWidget *widget, GdkDragContext *context
     FileBrowserRefresh(widget, data);
 }
 
-void FileBrowserDropPathsOn(FileBrowser *browser, char **paths, int count, int on_list)
+/* One directory dropped on the list is entered; other drops are written into the name entry,
+ * which keeps its text when memory runs out. */
+static void FileBrowserDropPathsOn(FileBrowser *browser, char **paths, int count, int on_list)
 {
-    if (!browser || !paths || count <= 0)
+    if (!paths || count <= 0)
         return;
     if (on_list && count == 1 && PathIsDirectory(paths[0])) {
         FileBrowserSetLocation(browser, paths[0]);
         return;
     }
-    if (!browser->name_entry)
+    g_autofree char *text = FileBrowserDropText(paths, count);
+    if (!browser->name_entry || !text)
         return;
-    GString *text = g_string_new(nullptr);
-    for (int i = 0; i < count; i++) {
-        if (i > 0)
-            g_string_append_c(text, ',');
-        g_string_append(text, paths[i]);
-    }
-    gtk_entry_set_text(GTK_ENTRY(browser->name_entry), text->str);
+    gtk_entry_set_text(GTK_ENTRY(browser->name_entry), text);
     gtk_editable_set_position(GTK_EDITABLE(browser->name_entry), -1);
-    g_string_free(text, TRUE);
 }
 
 static void FileBrowserDropReceived(GtkWidget *widget, GdkDragContext *context, gint x, gint y,
@@ -235,12 +206,11 @@ static void FileBrowserDropReceived(GtkWidget *widget, GdkDragContext *context, 
     (void)y;
     (void)time;
     FileBrowser *browser = static_cast<FileBrowser *>(data);
-    if (!browser || !selection || info > FileBrowserTargetString)
+    if (!browser || !selection)
         return;
     int count = 0;
-    char **paths = GUIDNDFilePaths(gtk_selection_data_get_data(selection),
-                                   gtk_selection_data_get_length(selection),
-                                   info == FileBrowserTargetUriList, &count);
+    char **paths = FileBrowserDropPaths(gtk_selection_data_get_data(selection),
+                                        gtk_selection_data_get_length(selection), info, &count);
     FileBrowserDropPathsOn(browser, paths, count, widget == browser->list_area);
     StrListFree(paths, count);
 }
