@@ -140,10 +140,9 @@ static void file_browser_item_accessible_init(FileBrowserItemAccessible *item)
 /* The name an object is known by: its name made valid UTF-8. */
 static void FileBrowserItemSetName(AtkObject *accessible, const char *name)
 {
-    char *valid = g_utf8_make_valid(name ? name : "", -1);
+    g_autofree char *valid = g_utf8_make_valid(name ? name : "", -1);
     if (g_strcmp0(atk_object_get_name(accessible), valid) != 0)
         atk_object_set_name(accessible, valid);
-    g_free(valid);
 }
 
 /* ---- The list ---- */
@@ -473,7 +472,6 @@ void FileBrowserAccessibleLocation(FileBrowser *browser)
         return;
     AtkObject *accessible = gtk_widget_get_accessible(browser->location_area);
     atk_object_set_role(accessible, ATK_ROLE_LABEL);
-    char *name = g_utf8_make_valid(browser->location ? browser->location : "", -1);
+    g_autofree char *name = g_utf8_make_valid(browser->location ? browser->location : "", -1);
     atk_object_set_name(accessible, name);
-    g_free(name);
 }

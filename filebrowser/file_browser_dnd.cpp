@@ -66,22 +66,3 @@ char **FileBrowserDropPaths(const guchar *data, int length, guint info, int *cou
         return nullptr;
     return GUIDNDFilePaths(data, length, info == FileBrowserTargetUriList, count);
 }
-
-char *FileBrowserDropText(const char *const *paths, int count)
-{
-    if (!paths || count <= 0)
-        return nullptr;
-    size_t total = 0;
-    for (int i = 0; i < count; i++)
-        total += strlen(paths[i]) + 1;
-    char *text = static_cast<char *>(g_try_malloc(total));
-    if (!text)
-        return nullptr;
-    char *at = text;
-    for (int i = 0; i < count; i++) {
-        if (i > 0)
-            *at++ = ',';
-        at = g_stpcpy(at, paths[i]);
-    }
-    return text;
-}

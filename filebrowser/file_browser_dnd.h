@@ -20,6 +20,3 @@ guchar *FileBrowserDragDataNew(const char *const *paths, int count, guint info, 
 /* The local paths a drop of `length` bytes for the target `info` names (see GUIDNDFilePaths);
  * null with a count of 0 for another target or no data. StrListFree list. */
 char **FileBrowserDropPaths(const guchar *data, int length, guint info, int *count);
-/* The name entry's text for dropped paths: joined with ',' in order. New string, g_free; null
- * without paths or when memory runs out. */
-char *FileBrowserDropText(const char *const *paths, int count);

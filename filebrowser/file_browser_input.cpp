@@ -110,10 +110,7 @@ void FileBrowserOpenLocationList(GtkWidget *opener, gpointer data)
     const char *path = static_cast<const char *>(PopupListGetData(browser->location_list, text));
     if (!path)
         return;
-    /* Setting the location refills the list, which frees its row data. */
-    char *copy = g_strdup(path);
-    FileBrowserSetLocation(browser, copy);
-    g_free(copy);
+    FileBrowserSetLocation(browser, path);
 }
 
 void FileBrowserScrolled(GtkAdjustment *adjustment, gpointer data)

@@ -20,7 +20,7 @@ char *FileBrowserDisplayText(const char *text)
     if (!text)
         return nullptr;
     /* File names need not be UTF-8; Pango takes nothing else. */
-    char *valid = g_utf8_make_valid(text, -1);
+    g_autofree char *valid = g_utf8_make_valid(text, -1);
     GString *shown = g_string_sized_new(strlen(valid));
     for (const char *at = valid; *at; at = g_utf8_next_char(at)) {
         gunichar c = g_utf8_get_char(at);
@@ -35,7 +35,6 @@ char *FileBrowserDisplayText(const char *text)
         else
             g_string_append_unichar(shown, c);
     }
-    g_free(valid);
     return g_string_free(shown, FALSE);
 }
 
@@ -44,9 +43,8 @@ FileBrowserTextExtents FileBrowserLayoutExtents(PangoLayout *layout, const char 
     FileBrowserTextExtents extents = {0, 0, 0, 0};
     if (!layout || !text)
         return extents;
-    char *shown = FileBrowserDisplayText(text);
+    g_autofree char *shown = FileBrowserDisplayText(text);
     pango_layout_set_text(layout, shown, -1);
-    g_free(shown);
     PangoRectangle ink, logical;
     pango_layout_get_pixel_extents(layout, &ink, &logical);
     extents.width = logical.width;
@@ -342,7 +340,7 @@ static const struct {
     const char *title;
     int width;
     int align;
-} file_browser_detailed_columns[] = {
+} kDetailedColumns[] = {
     {"Name", 145, FileBrowserAlignLeft},
     {"Size", 70, FileBrowserAlignRight},
     {"Permissions", 78, FileBrowserAlignLeft},
@@ -371,7 +369,7 @@ static FileBrowserColumn *FileBrowserAddColumn(FileBrowser *browser, const char 
 
 void FileBrowserAddDetailedColumns(FileBrowser *browser)
 {
-    for (const auto &entry : file_browser_detailed_columns) {
+    for (const auto &entry : kDetailedColumns) {
         FileBrowserColumn *column = FileBrowserAddColumn(browser, entry.title, entry.width);
         if (column)
             column->align = entry.align;
@@ -382,7 +380,7 @@ void FileBrowserAddDetailedColumns(FileBrowser *browser)
  * widest of its cells (2 pixels in; a name cell starts at the object's x). */
 static int FileBrowserColumnNeed(FileBrowser *browser, int index)
 {
-    const char *title = file_browser_detailed_columns[index].title;
+    const char *title = kDetailedColumns[index].title;
     int need = FileBrowserTextSize(browser, title, nullptr) + 10;
     for (int i = 0; i < browser->object_count; i++) {
         FileBrowserObject *object = browser->objects[i];
@@ -400,12 +398,11 @@ static int FileBrowserColumnNeed(FileBrowser *browser, int index)
 void FileBrowserSizeColumns(FileBrowser *browser)
 {
     if (!browser || browser->listing_style != FileBrowserStyleDetailed ||
-        browser->columns_dragged ||
-        browser->column_count != int(G_N_ELEMENTS(file_browser_detailed_columns)))
+        browser->columns_dragged || browser->column_count != int(G_N_ELEMENTS(kDetailedColumns)))
         return;
     int right = 0;
     for (int i = 0; i < browser->column_count; i++) {
-        right += MAX(file_browser_detailed_columns[i].width, FileBrowserColumnNeed(browser, i));
+        right += MAX(kDetailedColumns[i].width, FileBrowserColumnNeed(browser, i));
         browser->columns[i]->right = right;
     }
 }

@@ -131,7 +131,8 @@ static void FileBrowserListEntries(FileBrowser *browser, const char *filter, int
     if (!names)
         return;
     StrListSort(names, count);
-    FileBrowserEntry *entries = g_try_new0(FileBrowserEntry, count > 0 ? count : 1);
+    /* Without memory for the entries the listing stays empty. */
+    g_autofree FileBrowserEntry *entries = g_try_new0(FileBrowserEntry, count > 0 ? count : 1);
     int kept = 0;
     for (int i = 0; entries && i < count; i++) {
         const char *path = nullptr;
@@ -150,7 +151,6 @@ static void FileBrowserListEntries(FileBrowser *browser, const char *filter, int
         if (match_all || FileBrowserMatchType(entries[i].name, browser->location, filter))
             FileBrowserAddEntry(browser, &entries[i], width, height);
     }
-    g_free(entries);
     StrListFree(names, count);
 }
 
@@ -353,10 +353,9 @@ static void FileBrowserAddLocationRow(FileBrowser *browser, const char *path, in
             type = FileBrowserTypeDirectoryOpen;
         icon = FileBrowserGetIcon(browser, type);
     }
-    char *text = FileBrowserShortPath(path);
+    g_autofree char *text = FileBrowserShortPath(path);
     PopupListAppendWithIcon(browser->location_list, text, icon ? icon->pixmap : nullptr,
                             icon ? icon->mask : nullptr, g_strdup(path), g_free);
-    g_free(text);
 }
 
 static void FileBrowserUpdateLocationList(FileBrowser *browser)
@@ -366,7 +365,7 @@ static void FileBrowserUpdateLocationList(FileBrowser *browser)
     FileBrowserSetBusy(browser, 1);
     PopupListClear(browser->location_list);
     if (browser->location) {
-        char *copy = g_strdup(browser->location);
+        g_autofree char *copy = g_strdup(browser->location);
         FileBrowserAddLocationRow(browser, copy, 1);
         char *slash;
         while ((slash = strrchr(copy, '/')) && slash > copy) {
@@ -378,18 +377,16 @@ static void FileBrowserUpdateLocationList(FileBrowser *browser)
             slash[1] = '\0';
             FileBrowserAddLocationRow(browser, copy, 0);
         }
-        g_free(copy);
     }
     FileBrowserIcon *drive_icon = FileBrowserGetIcon(browser, FileBrowserTypeDrive);
     for (int i = 0; i < browser->drive_count; i++) {
         const char *drive = browser->drives[i];
         if (!drive || !strcmp(drive, "/"))
             continue;
-        char *text = FileBrowserShortPath(drive);
+        g_autofree char *text = FileBrowserShortPath(drive);
         PopupListAppendWithIcon(browser->location_list, text,
                                 drive_icon ? drive_icon->pixmap : nullptr,
                                 drive_icon ? drive_icon->mask : nullptr, g_strdup(drive), g_free);
-        g_free(text);
     }
     FileBrowserSetBusy(browser, 0);
 }

@@ -20,6 +20,9 @@ void FileBrowserClearObjects(FileBrowser *browser);
 /* The status of `path` following a symbolic link, and the mode of the link itself (lstat);
  * zeros for what cannot be read. */
 void FileBrowserReadStatus(const char *path, struct stat *status, mode_t *link_mode);
+/* Enters the directory `path` names ("~", "." and ".." included) and lists it. `path` may
+ * point into what the change frees (a location-list row, PathParent's buffer): it is read
+ * before anything changes. */
 void FileBrowserSetLocation(FileBrowser *browser, const char *path);
 void FileBrowserRefresh(GtkWidget *widget, gpointer data);
 /* Scrolls so that the object's middle is at `fraction` (0 to 1) of the list's extent. */

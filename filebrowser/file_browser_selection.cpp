@@ -3,6 +3,7 @@
 #include "filebrowser/file_browser_selection.h"
 #include "filebrowser/file_browser_draw.h"
 #include "filebrowser/file_browser_listing.h"
+#include "filebrowser/paths.h"
 
 /* The selection is a list of object indices in the order they were selected; each listed
  * object's `selected` mirrors its membership. Its last node is kept at hand: it is the anchor
@@ -87,17 +88,25 @@ int FileBrowserSelectionNth(FileBrowser *browser, int n)
     return -1;
 }
 
-const char **FileBrowserSelectionPaths(FileBrowser *browser, int *count)
+/* The names (`names` 1) or paths of the selected objects that are listed, lent, in selection
+ * order; null when nothing is selected or memory runs out. g_free the array only. */
+static const char **FileBrowserSelectedTexts(FileBrowser *browser, int names, int *count)
 {
     *count = 0;
     guint length = browser ? g_list_length(browser->selection) : 0;
-    const char **paths = length ? g_try_new0(const char *, length) : nullptr;
-    for (GList *node = paths ? browser->selection : nullptr; node; node = node->next) {
+    const char **texts = length ? g_try_new0(const char *, length) : nullptr;
+    for (GList *node = texts ? browser->selection : nullptr; node; node = node->next) {
         FileBrowserObject *object = FileBrowserGetObject(browser, GPOINTER_TO_INT(node->data));
-        if (object && object->path)
-            paths[(*count)++] = object->path;
+        const char *text = !object ? nullptr : names ? object->name : object->path;
+        if (text)
+            texts[(*count)++] = text;
     }
-    return paths;
+    return texts;
+}
+
+const char **FileBrowserSelectionPaths(FileBrowser *browser, int *count)
+{
+    return FileBrowserSelectedTexts(browser, 0, count);
 }
 
 void FileBrowserSelectOnly(FileBrowser *browser, int index)
@@ -143,19 +152,15 @@ int FileBrowserSelectionToggle(FileBrowser *browser, int index)
     return 1;
 }
 
-/* The selected objects' names joined with ',' in selection order; new string, g_free. */
+/* The selected objects' names joined with ',' in selection order; new string, g_free; null
+ * when memory runs out. */
 static char *FileBrowserSelectionNames(FileBrowser *browser)
 {
-    GString *text = g_string_new(nullptr);
-    for (GList *node = browser ? browser->selection : nullptr; node; node = node->next) {
-        FileBrowserObject *object = FileBrowserGetObject(browser, GPOINTER_TO_INT(node->data));
-        if (!object || !object->name)
-            continue;
-        g_string_append(text, object->name);
-        if (node->next)
-            g_string_append_c(text, ',');
-    }
-    return g_string_free(text, FALSE);
+    int count = 0;
+    g_autofree const char **names = FileBrowserSelectedTexts(browser, 1, &count);
+    if (!names && browser && browser->selection)
+        return nullptr;
+    return StrJoin(names, count, ',');
 }
 
 void FileBrowserUpdateNameEntry(FileBrowser *browser)
@@ -163,6 +168,8 @@ void FileBrowserUpdateNameEntry(FileBrowser *browser)
     if (!browser || !browser->name_entry)
         return;
     g_autofree char *text = FileBrowserSelectionNames(browser);
+    if (!text)
+        return;
     gtk_entry_set_text(GTK_ENTRY(browser->name_entry), text);
     gtk_editable_set_position(GTK_EDITABLE(browser->name_entry), -1);
 }
@@ -172,7 +179,7 @@ int FileBrowserEntryShowsSelection(FileBrowser *browser, const char *text)
     if (!browser || !browser->selection || !text || !*text)
         return 0;
     g_autofree char *names = FileBrowserSelectionNames(browser);
-    return strcmp(names, text) == 0;
+    return names && strcmp(names, text) == 0;
 }
 
 void FileBrowserSelectionShown(FileBrowser *browser)

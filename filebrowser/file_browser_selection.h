@@ -22,7 +22,8 @@ void FileBrowserSelectOnly(FileBrowser *browser, int index);
 void FileBrowserSelectionExtendTo(FileBrowser *browser, int index);
 /* Selects `index` when it is not selected and unselects it when it is; 1 when it is now. */
 int FileBrowserSelectionToggle(FileBrowser *browser, int index);
-/* Shows the selected objects' names in the name entry, joined with ',' in selection order. */
+/* Shows the selected objects' names in the name entry, joined with ',' in selection order;
+ * the entry keeps its text when memory runs out. */
 void FileBrowserUpdateNameEntry(FileBrowser *browser);
 /* 1 when `text` is just what FileBrowserUpdateNameEntry wrote for a non-empty selection. */
 int FileBrowserEntryShowsSelection(FileBrowser *browser, const char *text);

@@ -94,11 +94,8 @@ void FileBrowserGoToParent(GtkWidget *widget, gpointer data)
     if (!browser || !browser->location)
         return;
     const char *parent = PathParent(browser->location);
-    if (!parent)
-        return;
-    char *copy = g_strdup(parent);
-    FileBrowserSetLocation(browser, copy);
-    g_free(copy);
+    if (parent)
+        FileBrowserSetLocation(browser, parent);
 }
 
 static void FileBrowserSetToggle(GtkWidget *toggle, int active)
@@ -190,7 +187,7 @@ static void FileBrowserDropPathsOn(FileBrowser *browser, char **paths, int count
         FileBrowserSetLocation(browser, paths[0]);
         return;
     }
-    g_autofree char *text = FileBrowserDropText(paths, count);
+    g_autofree char *text = StrJoin(paths, count, ',');
     if (!browser->name_entry || !text)
         return;
     gtk_entry_set_text(GTK_ENTRY(browser->name_entry), text);

@@ -221,6 +221,24 @@ char *StrCopy(const char *string)
     return copy;
 }
 
+char *StrJoin(const char *const *list, int count, char delimiter)
+{
+    size_t total = 1;
+    for (int i = 0; list && i < count; i++)
+        total += strlen(list[i]) + (i > 0);
+    char *text = static_cast<char *>(g_try_malloc(total));
+    if (!text)
+        return nullptr;
+    char *at = text;
+    *at = '\0';
+    for (int i = 0; list && i < count; i++) {
+        if (i > 0)
+            *at++ = delimiter;
+        at = g_stpcpy(at, list[i]);
+    }
+    return text;
+}
+
 static int StrCompareBytes(const void *a, const void *b)
 {
     const char *left = *static_cast<char *const *>(a);

@@ -150,18 +150,4 @@ TEST(FileBrowserDnd, DropsOfNoPathsGiveNone)
     }
 }
 
-TEST(FileBrowserDnd, DropTextJoinsThePathsWithCommas)
-{
-    const char *paths[] = {"/tmp/a b", "/tmp/\xc3\xa9", "/tmp/x"};
-    const struct {
-        int count;
-        const char *expected;
-    } cases[] = {{1, "/tmp/a b"}, {3, "/tmp/a b,/tmp/\xc3\xa9,/tmp/x"}, {0, nullptr}};
-    for (const auto &c : cases) {
-        char *text = FileBrowserDropText(paths, c.count);
-        EXPECT_STREQ(text, c.expected) << c.count << " paths";
-        g_free(text);
-    }
-}
-
 } // namespace
