@@ -468,8 +468,10 @@ static int FileBrowserIsCursorKey(guint key)
     }
 }
 
-static void FileBrowserToggleFocusObject(FileBrowser *browser)
+static void FileBrowserToggleFocusObject(GtkWidget *widget, gpointer data)
 {
+    (void)widget;
+    FileBrowser *browser = static_cast<FileBrowser *>(data);
     /* Without a focus object there is nothing to toggle; a -1 in the selection would only
      * become a surprising Shift-click anchor. */
     if (!FileBrowserGetObject(browser, browser->focus_index))
@@ -478,40 +480,29 @@ static void FileBrowserToggleFocusObject(FileBrowser *browser)
     FileBrowserSelectionShown(browser);
 }
 
-/* The keys the list acts on itself; 1 when `key` is one of them. */
+/* The keys the list acts on itself, and what each does. */
+static const struct {
+    guint key;
+    void (*run)(GtkWidget *widget, gpointer data);
+} kListCommands[] = {
+    {GDK_space, FileBrowserToggleFocusObject}, {GDK_Return, FileBrowserActivateName},
+    {GDK_KP_Enter, FileBrowserActivateName},   {GDK_ISO_Enter, FileBrowserActivateName},
+    {GDK_3270_Enter, FileBrowserActivateName}, {GDK_BackSpace, FileBrowserGoToParent},
+    {GDK_F2, FileBrowserStartRename},          {GDK_F5, FileBrowserRefresh},
+    {GDK_Delete, FileBrowserDelete},
+};
+
+/* Runs the list's command for `key` on a press; 1 when `key` is one of them. */
 static int FileBrowserListCommand(FileBrowser *browser, GtkWidget *widget, guint key, int press)
 {
-    switch (key) {
-    case GDK_space:
+    for (const auto &command : kListCommands) {
+        if (command.key != key)
+            continue;
         if (press)
-            FileBrowserToggleFocusObject(browser);
+            command.run(widget, browser);
         return 1;
-    case GDK_Return:
-    case GDK_KP_Enter:
-    case GDK_ISO_Enter:
-    case GDK_3270_Enter:
-        if (press)
-            FileBrowserActivateName(widget, browser);
-        return 1;
-    case GDK_BackSpace:
-        if (press)
-            FileBrowserGoToParent(widget, browser);
-        return 1;
-    case GDK_F2:
-        if (press)
-            FileBrowserStartRename(widget, browser);
-        return 1;
-    case GDK_F5:
-        if (press)
-            FileBrowserRefresh(widget, browser);
-        return 1;
-    case GDK_Delete:
-        if (press)
-            FileBrowserDelete(widget, browser);
-        return 1;
-    default:
-        return 0;
     }
+    return 0;
 }
 
 static gboolean FileBrowserListKey(FileBrowser *browser, GtkWidget *widget, GdkEventKey *event)

@@ -323,10 +323,15 @@ static void FileBrowserRenameTarget(FileBrowser *browser, const FileBrowserTarge
     FileBrowserRenamed(browser, target, name, new_path);
 }
 
-static void FileBrowserRename(FileBrowser *browser, const char *name)
+/* The value prompt's OK of FileBrowserStartRename: renames the object the prompt was opened
+ * over to `typed` in the current location, if it is still there. The prompt's text lives only
+ * as long as its entry is unchanged and a message may run a loop, so it is copied first. */
+static void FileBrowserRename(gpointer data, const char *typed)
 {
-    if (!browser || !name || !*name)
+    FileBrowser *browser = static_cast<FileBrowser *>(data);
+    if (!browser || !typed || !*typed)
         return;
+    g_autofree char *name = g_strdup(typed);
     int count = 0;
     FileBrowserTarget *targets = FileBrowserTakePromptTargets(browser, &count);
     if (strchr(name, '/')) {
@@ -347,13 +352,6 @@ static void FileBrowserRename(FileBrowser *browser, const char *name)
     FileBrowserUpdateNameEntry(browser);
 }
 
-/* The prompt's text lives only as long as its entry is unchanged; a message may run a loop. */
-static void FileBrowserRenamePrompted(gpointer data, const char *text)
-{
-    g_autofree char *name = g_strdup(text);
-    FileBrowserRename(static_cast<FileBrowser *>(data), name);
-}
-
 void FileBrowserStartRename(GtkWidget *widget, gpointer data)
 {
     (void)widget;
@@ -362,7 +360,7 @@ void FileBrowserStartRename(GtkWidget *widget, gpointer data)
         return;
     FileBrowserObject *object = FileBrowserLastSelected(browser);
     if (object)
-        FileBrowserPromptOver(browser, 1, "Rename Failed", object->name, FileBrowserRenamePrompted);
+        FileBrowserPromptOver(browser, 1, "Rename Failed", object->name, FileBrowserRename);
 }
 
 /* ---- Change mode ---- */
@@ -418,10 +416,14 @@ static void FileBrowserChangeTargetMode(FileBrowser *browser, const FileBrowserT
                                FileBrowserChangeModeText(errno, target->name));
 }
 
-static void FileBrowserApplyMode(FileBrowser *browser, const char *text)
+/* The value prompt's OK of FileBrowserChangeMode: gives the objects selected when the prompt
+ * opened, those still there, the octal mode `typed` (0 to 7777) and relists. */
+static void FileBrowserApplyMode(gpointer data, const char *typed)
 {
-    if (!browser || !text)
+    FileBrowser *browser = static_cast<FileBrowser *>(data);
+    if (!browser || !typed)
         return;
+    g_autofree char *text = g_strdup(typed);
     int count = 0;
     FileBrowserTarget *targets = FileBrowserTakePromptTargets(browser, &count);
     int mode = FileBrowserParseMode(text);
@@ -442,12 +444,6 @@ static void FileBrowserApplyMode(FileBrowser *browser, const char *text)
     FileBrowserSetBusy(browser, 0);
 }
 
-static void FileBrowserModePrompted(gpointer data, const char *text)
-{
-    g_autofree char *mode = g_strdup(text);
-    FileBrowserApplyMode(static_cast<FileBrowser *>(data), mode);
-}
-
 /* Opens the value prompt over the last selected object with its own permission bits (those of
  * a symbolic link itself, not of its target) in octal. */
 void FileBrowserChangeMode(GtkWidget *widget, gpointer data)
@@ -462,7 +458,7 @@ void FileBrowserChangeMode(GtkWidget *widget, gpointer data)
         return;
     char text[8];
     g_snprintf(text, sizeof text, "%o", unsigned(status.st_mode & 07777));
-    FileBrowserPromptOver(browser, 0, "Change Mode Failed", text, FileBrowserModePrompted);
+    FileBrowserPromptOver(browser, 0, "Change Mode Failed", text, FileBrowserApplyMode);
 }
 
 /* ---- Delete ---- */

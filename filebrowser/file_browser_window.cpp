@@ -62,6 +62,11 @@ static const GtkTargetEntry kFileBrowserDropTargets[] = {
     {const_cast<gchar *>("STRING"), 0, FileBrowserTargetString},
 };
 
+/* The events all three drawing areas receive. */
+constexpr int kFileBrowserAreaEvents =
+    GDK_EXPOSURE_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_KEY_PRESS_MASK |
+    GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK;
+
 const char *FileBrowserGetLocation(FileBrowser *browser)
 {
     return browser ? browser->location : "/";
@@ -261,6 +266,19 @@ static void FileBrowserConnectEvents(GtkWidget *widget, const char *const *signa
         g_signal_connect(widget, signals[i], handler, browser);
 }
 
+/* Makes `area` a focusable drawing area at least `height` pixels high (-1: any) that
+ * receives `events`, named `name` for assistive technology when a name is given. */
+static GtkWidget *FileBrowserFocusArea(GtkWidget *area, const char *name, int height, int events)
+{
+    if (name)
+        GUISetAccessibleName(area, name);
+    if (height > 0)
+        gtk_widget_set_size_request(area, -1, height);
+    gtk_widget_set_can_focus(area, TRUE);
+    gtk_widget_add_events(area, events);
+    return area;
+}
+
 static GtkWidget *FileBrowserToolButton(FileBrowser *browser, GtkWidget *box, GUIXpm xpm,
                                         const char *tip, void (*clicked)(GtkWidget *, gpointer),
                                         int toggle)
@@ -290,12 +308,8 @@ static void FileBrowserBuildLocationRow(FileBrowser *browser, GtkWidget *row)
     gtk_widget_set_size_request(frame, -1, 24);
     gtk_box_pack_start(GTK_BOX(inner), frame, TRUE, TRUE, 0);
 
-    GtkWidget *area = browser->location_area = gtk_drawing_area_new();
-    gtk_widget_set_can_focus(area, TRUE);
-    gtk_widget_add_events(area, GDK_EXPOSURE_MASK | GDK_BUTTON_PRESS_MASK |
-                                    GDK_BUTTON_RELEASE_MASK | GDK_KEY_PRESS_MASK |
-                                    GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK |
-                                    GDK_STRUCTURE_MASK);
+    GtkWidget *area = browser->location_area =
+        FileBrowserFocusArea(gtk_drawing_area_new(), nullptr, -1, kFileBrowserAreaEvents);
     static const char *const signals[] = {
         "expose_event",      "focus_in_event",     "focus_out_event",      "key_press_event",
         "key_release_event", "button_press_event", "button_release_event", nullptr};
@@ -342,15 +356,10 @@ static GtkWidget *FileBrowserScrollBar(FileBrowser *browser, int vertical)
 
 static void FileBrowserBuildHeaderArea(FileBrowser *browser, GtkWidget *box)
 {
-    GtkWidget *area = browser->header_area = gtk_drawing_area_new();
-    GUISetAccessibleName(area, "Column headings");
-    gtk_widget_set_size_request(area, -1, 22);
-    gtk_widget_set_can_focus(area, TRUE);
-    gtk_widget_add_events(area, GDK_EXPOSURE_MASK | GDK_POINTER_MOTION_MASK |
-                                    GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                    GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
-                                    GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK |
-                                    GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK);
+    GtkWidget *area = browser->header_area =
+        FileBrowserFocusArea(gtk_drawing_area_new(), "Column headings", 22,
+                             kFileBrowserAreaEvents | GDK_POINTER_MOTION_MASK |
+                                 GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
     static const char *const signals[] = {"configure_event",     "expose_event",
                                           "focus_in_event",      "focus_out_event",
                                           "button_press_event",  "button_release_event",
@@ -362,14 +371,8 @@ static void FileBrowserBuildHeaderArea(FileBrowser *browser, GtkWidget *box)
 
 static void FileBrowserBuildListArea(FileBrowser *browser, GtkWidget *box)
 {
-    GtkWidget *area = browser->list_area = FileBrowserListAreaNew();
-    GUISetAccessibleName(area, "Objects");
-    gtk_widget_set_size_request(area, -1, 150);
-    gtk_widget_set_can_focus(area, TRUE);
-    gtk_widget_add_events(area, GDK_EXPOSURE_MASK | GDK_BUTTON_PRESS_MASK |
-                                    GDK_BUTTON_RELEASE_MASK | GDK_KEY_PRESS_MASK |
-                                    GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK |
-                                    GDK_STRUCTURE_MASK);
+    GtkWidget *area = browser->list_area =
+        FileBrowserFocusArea(FileBrowserListAreaNew(), "Objects", 150, kFileBrowserAreaEvents);
     gtk_box_pack_start(GTK_BOX(box), area, TRUE, TRUE, 0);
     gtk_widget_realize(area);
     /* The drag source watches the button events too, and the list's own handler ends their

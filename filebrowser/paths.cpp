@@ -30,6 +30,18 @@ static bool StrListAppend(char ***list, int *count, const char *start, size_t le
     return false;
 }
 
+/* As StrListAppend, but a failure drops the whole list (freed, null, count 0): a split gives
+ * all its words or none. */
+static bool StrListAppendOrDrop(char ***list, int *count, const char *start, size_t length)
+{
+    if (StrListAppend(list, count, start, length))
+        return true;
+    StrListFree(*list, *count);
+    *list = nullptr;
+    *count = 0;
+    return false;
+}
+
 static bool StrIsBlank(char c)
 {
     return c == ' ' || c == '\t';
@@ -149,12 +161,8 @@ char **StrSplitArgs(const char *line, int *count)
         const char *start = p;
         while (*p && !StrIsBlank(*p))
             p++;
-        if (!StrListAppend(&list, &n, start, p - start)) {
-            StrListFree(list, n);
-            list = nullptr;
-            n = 0;
+        if (!StrListAppendOrDrop(&list, &n, start, p - start))
             break;
-        }
     }
     if (count)
         *count = n;
@@ -172,12 +180,8 @@ char **StrSplit(const char *text, char delimiter, int *count)
         const char *end = p;
         while (*end && *end != delimiter)
             end++;
-        if (!StrListAppend(&list, &n, p, end - p)) {
-            StrListFree(list, n);
-            list = nullptr;
-            n = 0;
+        if (!StrListAppendOrDrop(&list, &n, p, end - p))
             break;
-        }
         if (!*end)
             break;
         p = end + 1;
