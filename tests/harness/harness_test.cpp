@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <vector>
+
 /* After gtest: Xlib defines None and Bool as macros. */
 #include <gdk/gdkx.h>
 
@@ -80,6 +83,47 @@ TEST(HarnessTempDir, IsRemovedWithoutFollowingLinksOutOfIt)
     EXPECT_TRUE(g_file_test(kept.c_str(), G_FILE_TEST_IS_REGULAR)) << "not made by it: kept";
     g_remove(kept.c_str());
     g_rmdir(outside.c_str());
+}
+
+/* A recording of `spans`, each a number of milliseconds of silence (0) or of a tone of that
+ * amplitude, on the left and right channel. */
+struct EndHeardSpan {
+    int ms;
+    float left, right;
+};
+
+HarnessRecording SpansRecording(const std::vector<EndHeardSpan> &spans)
+{
+    HarnessRecording recording;
+    for (const EndHeardSpan &span : spans)
+        for (long i = 0; i < long(recording.rate) * span.ms / 1000; i++) {
+            float wave = float(sin(2 * M_PI * 440 * double(i) / recording.rate));
+            recording.left.push_back(span.left * wave);
+            recording.right.push_back(span.right * wave);
+        }
+    return recording;
+}
+
+TEST(HarnessEndHeard, NeedsSoundFollowedByQuietOnBothChannels)
+{
+    const struct {
+        const char *name;
+        std::vector<EndHeardSpan> spans;
+        bool heard;
+    } cases[] = {
+        {"nothing recorded", {}, false},
+        {"only quiet", {{500, 0, 0}}, false},
+        {"sound, then enough quiet", {{100, 0, 0}, {200, 0.5f, 0.5f}, {150, 0, 0}}, true},
+        {"sound, then too little quiet", {{200, 0.5f, 0.5f}, {50, 0, 0}}, false},
+        {"still sounding", {{300, 0, 0}, {200, 0.5f, 0.5f}}, false},
+        {"the right channel alone, then quiet", {{200, 0, 0.5f}, {150, 0, 0}}, true},
+        {"the right channel still sounding", {{200, 0.5f, 0.5f}, {150, 0, 0.5f}}, false},
+        {"a pause shorter than the quiet asked for",
+         {{200, 0.5f, 0}, {50, 0, 0}, {20, 0.5f, 0}},
+         false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HarnessEndHeard(SpansRecording(c.spans), 100), c.heard) << c.name;
 }
 
 } // namespace
