@@ -46,6 +46,17 @@ std::vector<int> ToneSequence(const std::vector<float> &samples, int rate,
     return sequence;
 }
 
+/* The first sample of the first 50 ms window in which `frequency` is louder than `level`, or
+ * -1. */
+long ToneOnset(const std::vector<float> &samples, int rate, double frequency, double level)
+{
+    const long window = rate / 20;
+    for (long start = 0; start + window <= long(samples.size()); start += window)
+        if (HarnessToneLevel(HarnessSlice(samples, start, window), rate, frequency) > level)
+            return start;
+    return -1;
+}
+
 std::string Show(const std::vector<int> &sequence)
 {
     std::string text;
@@ -533,21 +544,22 @@ TEST_F(SoundClientMidi, SecondObjectTakesTheMusicWithoutTellingTheFirst)
     ASSERT_NE(recorder, nullptr);
     int first_id = SoundClientPlay(connection, first.c_str(), &values);
     /* The synthesiser's stream may reach the sink late on a loaded machine: each note is
-     * waited for until it has been heard for a while. */
+     * waited for until it has sounded for `ms`, past its attack. */
     std::vector<SoundEvent> events;
-    auto sounding = [&recorder](double frequency, double level) {
-        return [&recorder, frequency, level] {
+    auto sounding = [&recorder](double frequency, int ms) {
+        return [&recorder, frequency, ms] {
             HarnessRecording heard = HarnessRecordSoFar(recorder);
-            return HarnessToneAtEnd(heard.left, heard.rate, frequency, 200) > level;
+            long onset = ToneOnset(heard.left, heard.rate, frequency, 0.001);
+            return onset >= 0 && long(heard.left.size()) - onset > long(heard.rate) * ms / 1000;
         };
     };
-    bool first_heard = ClientPollUntil(connection, sounding(440, 0.002), 3000, &events);
+    bool first_heard = ClientPollUntil(connection, sounding(440, 700), 3000, &events);
     HarnessRecording before = HarnessRecordStop(recorder);
     recorder = HarnessRecordStart();
     int second_id = SoundClientPlay(connection, second.c_str(), &values);
     std::vector<SoundEvent> during;
     bool second_heard =
-        ClientPollUntil(connection, sounding(ClientNoteFrequency(76), 0.001), 3000, &during);
+        ClientPollUntil(connection, sounding(ClientNoteFrequency(76), 300), 3000, &during);
     HarnessRecording recording = HarnessRecordStop(recorder);
     bool first_stopped = ClientWaitForStop(connection, first_id, 3000, &events);
     bool second_stopped = ClientWaitForStop(connection, second_id, 1000, &events);
@@ -561,10 +573,10 @@ TEST_F(SoundClientMidi, SecondObjectTakesTheMusicWithoutTellingTheFirst)
     double first_note = HarnessToneAtEnd(before.left, before.rate, 440, 100);
     double second_note =
         HarnessToneAtEnd(recording.left, recording.rate, ClientNoteFrequency(76), 100);
+    double first_left = HarnessToneAtEnd(recording.left, recording.rate, 440, 100);
     EXPECT_GT(first_note, 0.002) << "the first object sounded";
     EXPECT_GT(second_note, 0.001) << "the second object sounds";
-    EXPECT_LT(HarnessToneAtEnd(recording.left, recording.rate, 440, 100), first_note / 4)
-        << "the first object's music stopped";
+    EXPECT_LT(first_left, first_note / 4) << "the first object's music stopped";
     EXPECT_TRUE(first_stopped) << "the first object counts its play when the music is idle";
     EXPECT_TRUE(second_stopped);
 }
