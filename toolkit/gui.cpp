@@ -331,3 +331,21 @@ gboolean GUIWindowKeyFocusFirst(GtkWidget *widget, GdkEventKey *event, gpointer 
     }
     return gtk_window_activate_key(window, event);
 }
+
+GtkWidget *GUIPopupWindowNew(void)
+{
+    GtkWidget *window = gtk_window_new(GTK_WINDOW_POPUP);
+    gtk_widget_add_events(window, GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
+    gtk_widget_realize(window);
+    gdk_window_set_decorations(window->window, GdkWMDecoration(0));
+    gdk_window_set_functions(window->window, GdkWMFunction(0));
+    return window;
+}
+
+void GUIDestroyWidget(GtkWidget **field)
+{
+    GtkWidget *widget = *field;
+    *field = nullptr;
+    if (widget)
+        gtk_widget_destroy(widget);
+}
