@@ -198,7 +198,9 @@ guint8 *MidiFileCopy(const guint8 *data, GArray *tracks, gsize *out_size)
     gsize total = kChunkHeader + kHeaderData;
     for (guint i = 0; i < tracks->len; i++)
         total += g_array_index(tracks, MidiTrackSpan, i).length;
-    auto *copy = static_cast<guint8 *>(g_malloc(total));
+    auto *copy = static_cast<guint8 *>(g_try_malloc(total));
+    if (!copy)
+        return nullptr;
     memcpy(copy, "MThd\0\0\0\6", kChunkHeader);
     memcpy(copy + 8, data + 8, 2);
     MidiFilePut16(copy + 10, guint16(tracks->len));

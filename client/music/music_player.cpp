@@ -329,8 +329,8 @@ guint8 *MusicLoaderReadFile(const char *path, gsize *size)
     guint8 *data = nullptr;
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMidiFileMaxSize) {
         *size = gsize(info.st_size);
-        data = static_cast<guint8 *>(g_malloc(*size ? *size : 1));
-        if (!MusicLoaderReadAll(fd, data, *size)) {
+        data = static_cast<guint8 *>(g_try_malloc(*size ? *size : 1));
+        if (data && !MusicLoaderReadAll(fd, data, *size)) {
             g_free(data);
             data = nullptr;
         }
@@ -353,6 +353,9 @@ const char *MusicLoaderGetSegment(MusicPlayer *player, const char *name)
     MidiFileVerdict verdict =
         data ? MidiFileTidy(data, size, &tidy, &tidy_size) : MidiFileNotStandard;
     g_free(data);
+    /* A playable file whose copy found no memory fails as one that could not be read. */
+    if (verdict == MidiFilePlayable && !tidy)
+        verdict = MidiFileNotStandard;
     const char *failure = nullptr;
     if (verdict == MidiFileNotStandard || !(player->segment = new_fluid_player(player->synth)))
         failure = "LoadMIDI: Get object failed";

@@ -237,13 +237,11 @@ static HRESULT WaveOpenStreamDecoded(WaveFile *wave, WaveStream *stream)
 {
     wave->file = stream;
     wave->decoder = WaveDecoderOpen(stream);
-    auto *format = g_try_new0(WaveFormatEx, 1);
-    if (!wave->decoder || !format) {
-        HRESULT hr = wave->decoder ? E_OUTOFMEMORY : E_FAIL;
-        g_free(format);
+    if (!wave->decoder) {
         WaveFileClose(wave);
-        return hr;
+        return E_FAIL;
     }
+    auto *format = g_new0(WaveFormatEx, 1);
     WaveDecoderFormat(wave->decoder, format);
     wave->format = format;
     wave->format_size = int(sizeof *format);
@@ -335,9 +333,7 @@ static HRESULT WaveReadRiffData(WaveFile *wave, guint8 *out, uint32_t count)
     size_t block_size = kWaveReadBlock - kWaveReadBlock % WaveGainFrameBytes(&plan);
     if (block_size > count)
         block_size = count;
-    auto *block = static_cast<guint8 *>(g_try_malloc(block_size));
-    if (!block)
-        return E_OUTOFMEMORY;
+    auto *block = static_cast<guint8 *>(g_malloc(block_size));
     HRESULT hr = S_OK;
     for (uint32_t done = 0; done < count && hr >= 0;) {
         size_t step = count - done < block_size ? count - done : block_size;
@@ -365,9 +361,8 @@ static HRESULT WaveReadDecoded(WaveFile *wave, guint8 *out, uint32_t count, uint
     bool scale = WaveGainPlanMake(wave, &plan);
     guint8 *block = nullptr;
     bool aligned = reinterpret_cast<uintptr_t>(out) % sizeof(float) == 0;
-    if (piece && (scale || !aligned) &&
-        !(block = static_cast<guint8 *>(g_try_malloc(piece * frame))))
-        return E_OUTOFMEMORY;
+    if (piece && (scale || !aligned))
+        block = static_cast<guint8 *>(g_malloc(piece * frame));
     while (done < frames) {
         size_t want = frames - done < piece ? frames - done : piece;
         guint8 *target = out + done * frame;
