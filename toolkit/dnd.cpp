@@ -282,9 +282,13 @@ char **GUIDNDFilePaths(const guchar *data, int length, int uri_list, int *count)
         return nullptr;
     char **paths;
     if (uri_list) {
-        char *text = g_strndup(reinterpret_cast<const char *>(data), size_t(length));
+        /* The list is parsed from a terminated copy; without memory for it nothing is dropped. */
+        g_autofree char *text = static_cast<char *>(g_try_malloc(size_t(length) + 1));
+        if (!text)
+            return nullptr;
+        memcpy(text, data, size_t(length));
+        text[length] = '\0';
         paths = GUIDNDUriListPaths(text);
-        g_free(text);
     } else {
         paths = GUIDNDItemPaths(reinterpret_cast<const char *>(data), length);
     }

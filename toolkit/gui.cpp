@@ -231,13 +231,12 @@ void GUISetAccessibleNameFromLabel(GtkWidget *widget, const char *text)
 {
     if (!text)
         return;
-    char *name = g_strdup(text);
+    g_autofree char *name = g_strdup(text);
     g_strchomp(name);
     size_t length = strlen(name);
     if (length > 1 && name[length - 1] == ':')
         name[length - 1] = '\0';
     GUISetAccessibleName(widget, name);
-    g_free(name);
 }
 
 GtkWidget *GUIPromptBarNew(GUIXpm xpm, const char *text, GtkWidget **label_rtn,

@@ -407,12 +407,10 @@ void PopupListDestroy(PopupList *list)
 static int PopupListAppendRow(PopupList *list)
 {
     GtkCList *clist = GTK_CLIST(list->clist);
-    gchar **cells = g_new0(gchar *, clist->columns + 1);
+    g_auto(GStrv) cells = g_new0(gchar *, clist->columns + 1);
     for (int i = 0; i < clist->columns; i++)
         cells[i] = g_strdup("X");
-    int row = gtk_clist_append(clist, cells);
-    g_strfreev(cells);
-    return row;
+    return gtk_clist_append(clist, cells);
 }
 
 static void PopupListAppendCell(PopupList *list, const char *text, GdkPixmap *pixmap,

@@ -333,7 +333,7 @@ static HRESULT WaveReadRiffData(WaveFile *wave, guint8 *out, uint32_t count)
     size_t block_size = kWaveReadBlock - kWaveReadBlock % WaveGainFrameBytes(&plan);
     if (block_size > count)
         block_size = count;
-    auto *block = static_cast<guint8 *>(g_malloc(block_size));
+    g_autofree auto *block = static_cast<guint8 *>(g_malloc(block_size));
     HRESULT hr = S_OK;
     for (uint32_t done = 0; done < count && hr >= 0;) {
         size_t step = count - done < block_size ? count - done : block_size;
@@ -343,7 +343,6 @@ static HRESULT WaveReadRiffData(WaveFile *wave, guint8 *out, uint32_t count)
             hr = E_FAIL;
         done += uint32_t(step);
     }
-    g_free(block);
     return hr;
 }
 
@@ -359,7 +358,7 @@ static HRESULT WaveReadDecoded(WaveFile *wave, guint8 *out, uint32_t count, uint
         piece = frames;
     WaveGainPlan plan;
     bool scale = WaveGainPlanMake(wave, &plan);
-    guint8 *block = nullptr;
+    g_autofree guint8 *block = nullptr;
     bool aligned = reinterpret_cast<uintptr_t>(out) % sizeof(float) == 0;
     if (piece && (scale || !aligned))
         block = static_cast<guint8 *>(g_malloc(piece * frame));
@@ -375,7 +374,6 @@ static HRESULT WaveReadDecoded(WaveFile *wave, guint8 *out, uint32_t count, uint
             memcpy(target, block, got * frame);
         done += got;
     }
-    g_free(block);
     *read = uint32_t(done * frame);
     return S_OK;
 }
