@@ -161,7 +161,9 @@ static void WaveFreeFormat(WaveFile *wave)
 
 WaveFile *WaveFileNew()
 {
-    WaveFile *wave = g_new0(WaveFile, 1);
+    WaveFile *wave = g_try_new0(WaveFile, 1);
+    if (!wave)
+        return nullptr;
     for (float &gain : wave->gains)
         gain = 1.0f;
     return wave;
