@@ -289,13 +289,6 @@ MainWindow *MainWindowNew(int argc, char **argv)
     return w;
 }
 
-static void MainWindowDestroyWidget(GtkWidget **widget)
-{
-    if (*widget)
-        gtk_widget_destroy(*widget);
-    *widget = nullptr;
-}
-
 void MainWindowDestroy(MainWindow *w)
 {
     if (!w)
@@ -311,7 +304,7 @@ void MainWindowDestroy(MainWindow *w)
         &w->status_label,   &w->main_vbox,     &w->toplevel,
     };
     for (GtkWidget **widget : order)
-        MainWindowDestroyWidget(widget);
+        GUIDestroyWidget(widget);
     g_free(w);
 }
 
