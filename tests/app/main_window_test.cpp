@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 /* After gtest: Xlib defines None and Bool as macros. */
+#include "tests/harness/x_window.h"
 #include "tests/toolkit/toolkit_test_util.h"
 #include <gdk/gdkx.h>
-#include <X11/Xatom.h>
 
 #include <cmath>
 #include <string>
@@ -75,19 +75,11 @@ std::vector<std::string> LabelTexts(GtkWidget *widget)
 std::vector<long> MotifHints(GdkWindow *window)
 {
     Display *display = GDK_WINDOW_XDISPLAY(window);
-    Atom atom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
-    Atom type;
-    int format;
-    unsigned long count = 0, after;
-    unsigned char *data = nullptr;
-    std::vector<long> words;
-    if (XGetWindowProperty(display, GDK_WINDOW_XID(window), atom, 0, 5, False, atom, &type, &format,
-                           &count, &after, &data) == Success &&
-        data && format == 32)
-        for (unsigned long i = 0; i < count && i < 3; i++)
-            words.push_back(reinterpret_cast<long *>(data)[i]);
-    if (data)
-        XFree(data);
+    Atom hints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    std::vector<long> words =
+        HarnessXProperty(display, GDK_WINDOW_XID(window), "_MOTIF_WM_HINTS", hints, 5);
+    if (words.size() > 3)
+        words.resize(3);
     return words;
 }
 

@@ -1,6 +1,6 @@
 #include "client/output/sound_device.h"
 #include "tests/harness/harness.h"
-#include "tests/wav/wave_bytes.h"
+#include "tests/wav/wave_codecs.h"
 
 #include <gtest/gtest.h>
 #include <pulse/simple.h>
