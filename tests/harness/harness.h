@@ -73,6 +73,12 @@ bool HarnessWriteFile(const std::string &path, const std::vector<unsigned char> 
 /* The sound server named by the environment answers. */
 bool HarnessSoundServerUp();
 
+/* A recording stream of the test sink's monitor (BRELVO_TEST_SINK), 16-bit stereo at 44100 Hz,
+ * read in blocks of `block_frames` frames (short blocks start and stop recordings on time);
+ * null when the server cannot be reached. Release it with pa_simple_free. */
+typedef struct pa_simple pa_simple;
+pa_simple *HarnessMonitorOpen(int block_frames = 441);
+
 /* One playback stream of the sound server. */
 struct HarnessSinkInput {
     int rate = 0;            /* its sample rate in Hz */
