@@ -103,6 +103,16 @@ std::vector<std::string> AppLabelCatcher::Log(GtkWidget *label) const
     return texts;
 }
 
+std::string AppSensitivity(MainWindow *w)
+{
+    std::string flags;
+    for (GtkWidget *widget :
+         {w->location_entry, w->mode_list, w->file_entry, w->browse_button, w->play_button,
+          w->stop_button, w->repeat_toggle, w->rate_scale, w->left_scale, w->right_scale})
+        flags += gtk_widget_get_sensitive(widget) ? '1' : '0';
+    return flags;
+}
+
 double AppToneAtEnd(const std::vector<float> &samples, int rate, double frequency, int ms)
 {
     long count = long(rate) * ms / 1000;

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 #include "platform/message_box.h"
+#include "tests/app/app_fixture.h"
 #include "tests/harness/harness.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,6 @@
 
 namespace {
 
-/* A message box would wait for a click; the tests read its texts instead. */
-void RecordMessage(const char *caption, const char *text, void *data)
-{
-    static_cast<std::vector<std::string> *>(data)->push_back(std::string(caption) + ": " + text);
-}
-
 class MainWindowTest : public ::testing::Test {
   protected:
     MainWindow *w = nullptr;
@@ -29,7 +24,7 @@ class MainWindowTest : public ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(HarnessHaveDisplay()) << "needs the X server of the test command";
-        PlatformMessageBoxSetHook(RecordMessage, &messages);
+        PlatformMessageBoxSetHook(HarnessRecordMessage, &messages);
         w = MainWindowNew(0, nullptr);
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(HarnessRunUntil([&] { return gtk_widget_get_mapped(w->toplevel); }, 3000));
@@ -401,18 +396,10 @@ std::vector<GtkWidget *> Controls(MainWindow *w)
             w->stop_button,    w->repeat_toggle, w->rate_scale, w->left_scale,    w->right_scale};
 }
 
-std::string Sensitivity(MainWindow *w)
-{
-    std::string flags;
-    for (GtkWidget *widget : Controls(w))
-        flags += gtk_widget_get_sensitive(widget) ? '1' : '0';
-    return flags;
-}
-
 TEST_F(MainWindowTest, SensitivityFollowsConnectionAndPlayback)
 {
     ASSERT_NE(w->connection, nullptr);
-    EXPECT_EQ(Sensitivity(w), "1111101111") << "connected and idle";
+    EXPECT_EQ(AppSensitivity(w), "1111101111") << "connected and idle";
     /* The stand-in is only compared with null here; it is never used. The real connection
      * goes back before the window is destroyed. */
     SoundConnection *connection = w->connection;
@@ -430,7 +417,7 @@ TEST_F(MainWindowTest, SensitivityFollowsConnectionAndPlayback)
         w->connection = c.connected ? reinterpret_cast<SoundConnection *>(&stand_in) : nullptr;
         w->playing_id = c.playing_id;
         MainWindowUpdateSensitivity(w);
-        EXPECT_EQ(Sensitivity(w), c.flags)
+        EXPECT_EQ(AppSensitivity(w), c.flags)
             << "connected " << c.connected << " playing " << c.playing_id;
     }
     w->connection = connection;

@@ -140,14 +140,9 @@ SoundPlayValues ClientPlayValues(int repeats, double left, double right)
     return values;
 }
 
-static void ClientRecordMessage(const char *caption, const char *text, void *data)
-{
-    static_cast<std::vector<std::string> *>(data)->push_back(std::string(caption) + ": " + text);
-}
-
 void ClientTest::SetUp()
 {
-    PlatformMessageBoxSetHook(ClientRecordMessage, &messages);
+    PlatformMessageBoxSetHook(HarnessRecordMessage, &messages);
     ASSERT_TRUE(HarnessSoundServerUp()) << "no sound server: run under scripts/with-services";
     dir = HarnessTempDir();
     if (!with_music)

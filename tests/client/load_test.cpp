@@ -38,13 +38,7 @@ int SourceLimit()
     return mono + stereo;
 }
 
-class SoundClientLoad : public ClientTest {
-  protected:
-    SoundClientLoad()
-    {
-        with_music = false;
-    }
-};
+class SoundClientLoad : public ClientTestWithoutMusic {};
 
 TEST_F(SoundClientLoad, ThousandPlayStopCyclesLeaveNoSourceBehind)
 {

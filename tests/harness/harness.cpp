@@ -198,6 +198,11 @@ bool HarnessWMIconSize(GdkWindow *window, unsigned *width, unsigned *height, boo
     return found;
 }
 
+void HarnessRecordMessage(const char *caption, const char *text, void *data)
+{
+    static_cast<std::vector<std::string> *>(data)->push_back(std::string(caption) + ": " + text);
+}
+
 std::string HarnessText(GtkWidget *widget)
 {
     const char *text = nullptr;

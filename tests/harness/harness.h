@@ -48,6 +48,10 @@ bool HarnessFocusWindow(GtkWidget *widget, int timeout_ms = 5000);
 bool HarnessWMIconSize(GdkWindow *window, unsigned *width, unsigned *height,
                        bool *has_mask = nullptr);
 
+/* A message box hook that records instead of showing: appends "caption: text" to the
+ * std::vector<std::string> at `data`. */
+void HarnessRecordMessage(const char *caption, const char *text, void *data);
+
 /* The text of a GtkLabel or GtkEntry ("" for anything else). */
 std::string HarnessText(GtkWidget *widget);
 
