@@ -1,4 +1,4 @@
-#include "tests/client/client_fixtures.h"
+#include "tests/client/client_fixture.h"
 #include "tests/harness/harness.h"
 
 #include <string.h>

@@ -1,4 +1,4 @@
-#include "tests/client/client_fixtures.h"
+#include "tests/client/client_fixture.h"
 
 #include "client/music/music_player.h"
 #include "platform/message_box.h"
