@@ -26,7 +26,10 @@ constexpr int RATE = 44100;
 
 /* While no low-latency client is connected, the null sink renders in blocks of two seconds,
  * and a recording that starts then hears nothing for up to two seconds. A reader on the
- * sink's monitor for the whole run keeps it at short blocks, so recordings start at once. */
+ * sink's monitor for the whole run keeps it at short blocks, so recordings start at once.
+ * The monitor misses up to one block of the start of a stream that begins while the sink
+ * runs (paplay's as well as ours); blocks of 1.5 ms keep that below what a test of a
+ * sound's first samples can tell. */
 class SinkAwake : public testing::Environment {
   public:
     void SetUp() override
@@ -38,7 +41,7 @@ class SinkAwake : public testing::Environment {
         pa_sample_spec spec = {PA_SAMPLE_S16LE, 44100, 2};
         pa_buffer_attr attr = {};
         attr.maxlength = uint32_t(-1);
-        attr.fragsize = 441 * 4;
+        attr.fragsize = 64 * 4;
         stream = pa_simple_new(nullptr, "brelvo-tests-awake", PA_STREAM_RECORD, monitor.c_str(),
                                "keep awake", &spec, nullptr, &attr, nullptr);
         if (!stream)
@@ -502,6 +505,70 @@ TEST_F(SoundDeviceTest, SoundIsHeardWholeAndTheNextStartsClean)
         EXPECT_GT(HarnessToneLevel(start, RATE, 880), 0.2) << "the next sound starts late";
         EXPECT_LT(HarnessToneLevel(start, RATE, 440), 0.02) << "the next sound starts with the "
                                                                "end of the first";
+        Destroy(a);
+        Destroy(b);
+    }
+}
+
+/* A 20 ms click is shorter than one block of the output, so a start that loses or delays
+ * the first block of a sound loses the whole click. It plays on the right channel and the
+ * sound before it on the left, so the two are told apart even when one follows the other
+ * at once. */
+TEST_F(SoundDeviceTest, ClickRightAfterAnotherSoundIsHeardWholeFromItsFirstSample)
+{
+    enum Before { Nothing, Stopped, Ended, Playing };
+    struct Case {
+        const char *name;
+        Before before;
+    } cases[] = {{"on an idle device", Nothing},
+                 {"at once after a stop", Stopped},
+                 {"at once after the end", Ended},
+                 {"while another sound plays", Playing}};
+    const double click_seconds = 0.02;
+    const float left_only[4] = {1, 0, 1, 1};
+    const float right_only[4] = {0, 1, 1, 1};
+    std::string first = Write("first.wav", ToneWave(440, 0.3, 2));
+    std::string click = Write("click.wav", ToneWave(1000, click_seconds, 2));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(HarnessRunUntil([&] { return device.paused == 1; }, 1000));
+        SoundBufferSet *a = Create(first, left_only);
+        SoundBufferSet *b = Create(click, right_only);
+        ASSERT_TRUE(a && b);
+        HarnessRecorder *recorder = HarnessRecordStart();
+        EXPECT_TRUE(
+            HarnessRunUntil([&] { return !HarnessRecordSoFar(recorder).left.empty(); }, 3000));
+        if (c.before != Nothing) {
+            bool loop = c.before != Ended;
+            ASSERT_EQ(SoundBufferSetPlay(a, 0, loop ? DSBPLAY_LOOPING : 0), S_OK);
+            EXPECT_TRUE(HarnessRunUntil(
+                [&] { return HarnessFirstSound(HarnessRecordSoFar(recorder).left, 0.02) >= 0; },
+                3000))
+                << "the first sound was not heard";
+        }
+        if (c.before == Stopped)
+            EXPECT_EQ(SoundBufferSetStop(a), S_OK);
+        if (c.before == Ended)
+            EXPECT_TRUE(WaitForEnd(a, 3000));
+        ASSERT_EQ(SoundBufferSetPlay(b, 0, 0), S_OK);
+        EXPECT_TRUE(WaitForEnd(b, 3000));
+        /* Heard once the right channel has been quiet for 100 ms after the click. */
+        EXPECT_TRUE(HarnessRunUntil(
+            [&] {
+                std::vector<float> right = HarnessRecordSoFar(recorder).right;
+                std::vector<std::pair<long, long>> runs = Sounding(right, RATE / 100);
+                return !runs.empty() && long(right.size()) - runs.back().second > RATE / 10;
+            },
+            3000))
+            << "the click was not heard";
+        HarnessRecording recording = HarnessRecordStop(recorder);
+        std::vector<std::pair<long, long>> runs = Sounding(recording.right, RATE / 100);
+        ASSERT_EQ(runs.size(), size_t(1)) << "the click was not heard as one sound";
+        EXPECT_NEAR(double(runs[0].second - runs[0].first) / RATE, click_seconds, 0.003)
+            << "the click was not heard whole";
+        std::vector<float> heard =
+            HarnessSlice(recording.right, runs[0].first, runs[0].second - runs[0].first);
+        EXPECT_GT(HarnessToneLevel(heard, RATE, 1000), 0.2);
         Destroy(a);
         Destroy(b);
     }
