@@ -53,9 +53,12 @@ typedef struct SoundDeviceWorker SoundDeviceWorker;
  * created; SoundDeviceRelease closes it, after which the owner frees it with g_free.
  * While no source plays the device is paused, once what it has already mixed has been
  * heard: that wait is a timeout on GLib's default main context, so an idle device pauses
- * only where that context runs (the application's main loop). Pausing, resuming and closing
- * wait on the sound server and run on the device's worker thread; a caller waits for each a
- * moment at most, so a sound server that does not answer cannot hold it. */
+ * only where that context runs (the application's main loop). A sound started within that
+ * wait gets a fresh output stream, so it does not wait behind what was mixed before; of the
+ * sound that ended, what was not yet heard (at most the output latency) is dropped. Pausing,
+ * resuming and closing wait on the sound server and run on the device's worker thread; a
+ * caller waits for each a moment at most, so a sound server that does not answer cannot
+ * hold it. */
 struct SoundDevice {
     ALCdevice *device; /* null when not created */
     ALCcontext *context;
