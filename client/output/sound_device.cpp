@@ -296,17 +296,6 @@ static void SoundDeviceIdle(SoundDevice *device, bool cut)
     }
 }
 
-/* A running device with no source playing holds at most the end of a sound that ended by
- * itself, or silence. A source started now would be heard only after all of it, so the
- * device first gets a fresh, empty stream (as a stop does); of a sound that ended just now,
- * the last part it had not yet played (at most the output's latency) is dropped. */
-static void SoundDeviceFlushIdle(SoundDevice *device)
-{
-    if (!device || device->paused || SoundDeviceAnyPlaying(device))
-        return;
-    SoundDevicePauseNow(device);
-}
-
 static void SoundDeviceResume(SoundDevice *device)
 {
     if (!device || !device->device)
@@ -443,6 +432,17 @@ void SoundDeviceRelease(SoundDevice *device)
 {
     if (device)
         SoundDeviceClose(device);
+}
+
+/* A running device with no source playing holds at most the end of a sound that ended by
+ * itself, and silence. A source started now would be heard only after all of it, so the
+ * device gets a fresh, empty stream, as a stop gives it. */
+void SoundDeviceFlushIdle(SoundDevice *device)
+{
+    if (!device || !device->device || device->paused || !SoundDeviceMakeCurrent(device))
+        return;
+    if (!SoundDeviceAnyPlaying(device))
+        SoundDevicePauseNow(device);
 }
 
 /* OpenAL Soft notices the loss of its server in its own threads; asking does not wait. */
@@ -646,7 +646,6 @@ HRESULT SoundBufferSetPlay(SoundBufferSet *set, uint32_t priority, uint32_t flag
     }
     /* Started while the device is still paused, the source is in the first block the
      * resumed device mixes, rather than behind a block of silence. */
-    SoundDeviceFlushIdle(set->device);
     alSourcei(buffer->source, AL_LOOPING, (flags & DSBPLAY_LOOPING) ? AL_TRUE : AL_FALSE);
     alSourcePlay(buffer->source);
     hr = SoundAlStatus();

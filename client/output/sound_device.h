@@ -53,12 +53,9 @@ typedef struct SoundDeviceWorker SoundDeviceWorker;
  * created; SoundDeviceRelease closes it, after which the owner frees it with g_free.
  * While no source plays the device is paused, once what it has already mixed has been
  * heard: that wait is a timeout on GLib's default main context, so an idle device pauses
- * only where that context runs (the application's main loop). A sound started within that
- * wait gets a fresh output stream, so it does not wait behind what was mixed before; of the
- * sound that ended, what was not yet heard (at most the output latency) is dropped. Pausing,
- * resuming and closing wait on the sound server and run on the device's worker thread; a
- * caller waits for each a moment at most, so a sound server that does not answer cannot
- * hold it. */
+ * only where that context runs (the application's main loop). Pausing, resuming and closing
+ * wait on the sound server and run on the device's worker thread; a caller waits for each a
+ * moment at most, so a sound server that does not answer cannot hold it. */
 struct SoundDevice {
     ALCdevice *device; /* null when not created */
     ALCcontext *context;
@@ -94,6 +91,11 @@ HRESULT SoundDeviceSetPrimaryFormat(SoundDevice *device, int channels, int sampl
                                     int sample_size);
 /* Closes the device; sets still alive lose their OpenAL objects and cannot play any more. */
 void SoundDeviceRelease(SoundDevice *device);
+/* Called before a new sound: a device that no source plays any more but that still plays out
+ * what it had mixed is paused and reset at once, so the next sound does not wait behind that.
+ * The end of the sound that ended, where not heard yet (at most the output latency), is
+ * dropped. */
+void SoundDeviceFlushIdle(SoundDevice *device);
 /* 0 once the device has lost its sound server (it went away); 1 otherwise, also for a device
  * not created. */
 int SoundDeviceIsConnected(SoundDevice *device);

@@ -513,21 +513,24 @@ TEST_F(SoundDeviceTest, SoundIsHeardWholeAndTheNextStartsClean)
 /* A 20 ms click is shorter than one block of the output, so a start that loses or delays
  * the first block of a sound loses the whole click. It plays on the right channel and the
  * sound before it on the left, so the two are told apart even when one follows the other
- * at once. */
+ * at once. A new sound flushes the idle device first, as the client does; a repeat does not,
+ * and the sound before it is heard to its end. */
 TEST_F(SoundDeviceTest, ClickRightAfterAnotherSoundIsHeardWholeFromItsFirstSample)
 {
     enum Before { Nothing, Stopped, Ended, Playing };
     struct Case {
         const char *name;
         Before before;
-    } cases[] = {{"on an idle device", Nothing},
-                 {"at once after a stop", Stopped},
-                 {"at once after the end", Ended},
-                 {"while another sound plays", Playing}};
-    const double click_seconds = 0.02;
+        bool flush;
+    } cases[] = {{"on an idle device", Nothing, true},
+                 {"at once after a stop", Stopped, true},
+                 {"at once after the end", Ended, true},
+                 {"at once after the end, as a repeat", Ended, false},
+                 {"while another sound plays", Playing, true}};
+    const double first_seconds = 0.3, click_seconds = 0.02;
     const float left_only[4] = {1, 0, 1, 1};
     const float right_only[4] = {0, 1, 1, 1};
-    std::string first = Write("first.wav", ToneWave(440, 0.3, 2));
+    std::string first = Write("first.wav", ToneWave(440, first_seconds, 2));
     std::string click = Write("click.wav", ToneWave(1000, click_seconds, 2));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -546,10 +549,13 @@ TEST_F(SoundDeviceTest, ClickRightAfterAnotherSoundIsHeardWholeFromItsFirstSampl
                 3000))
                 << "the first sound was not heard";
         }
-        if (c.before == Stopped)
+        if (c.before == Stopped) {
             EXPECT_EQ(SoundBufferSetStop(a), S_OK);
-        if (c.before == Ended)
+        } else if (c.before == Ended) {
             EXPECT_TRUE(WaitForEnd(a, 3000));
+        }
+        if (c.flush)
+            SoundDeviceFlushIdle(&device);
         ASSERT_EQ(SoundBufferSetPlay(b, 0, 0), S_OK);
         EXPECT_TRUE(WaitForEnd(b, 3000));
         /* Heard once the right channel has been quiet for 100 ms after the click. */
@@ -569,6 +575,12 @@ TEST_F(SoundDeviceTest, ClickRightAfterAnotherSoundIsHeardWholeFromItsFirstSampl
         std::vector<float> heard =
             HarnessSlice(recording.right, runs[0].first, runs[0].second - runs[0].first);
         EXPECT_GT(HarnessToneLevel(heard, RATE, 1000), 0.2);
+        if (c.before == Ended && !c.flush) {
+            std::vector<std::pair<long, long>> before = Sounding(recording.left, RATE / 100);
+            ASSERT_EQ(before.size(), size_t(1));
+            EXPECT_NEAR(double(before[0].second - before[0].first) / RATE, first_seconds, 0.003)
+                << "the sound before the repeat was not heard to its end";
+        }
         Destroy(a);
         Destroy(b);
     }
