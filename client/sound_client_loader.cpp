@@ -72,6 +72,11 @@ const SoundClientModule *SoundClientModuleLoad()
 {
     if (module_loaded)
         return &loaded_module;
+    /* FluidSynth reads a SoundFont's samples in OpenMP loops whose threads, by OpenMP's
+     * default, spin between the loops: about 0.3 s of CPU per start, and a slower load on a
+     * busy machine. The runtime reads the setting when the module brings it in; a setting of
+     * the user's own is kept. */
+    g_setenv("OMP_WAIT_POLICY", "passive", FALSE);
     g_autofree char *path = SoundClientModulePath();
     void *handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
