@@ -1,6 +1,10 @@
 #include <string.h>
 
-#include "filebrowser/file_browser_private.h"
+#include "filebrowser/file_browser_accessible.h"
+#include "filebrowser/file_browser_input.h"
+#include "filebrowser/file_browser_listing.h"
+#include "filebrowser/file_browser_selection.h"
+#include "filebrowser/file_browser_window.h"
 
 /* The list area as assistive technology sees it: a list whose children are the listed objects
  * in the order shown, each named by its object's name, with the browser's selection and focus
@@ -50,9 +54,11 @@ typedef struct FileBrowserItemAccessibleClass {
 
 G_DEFINE_TYPE(FileBrowserItemAccessible, file_browser_item_accessible, ATK_TYPE_OBJECT)
 
-#define FILE_BROWSER_ITEM(object)                                                                  \
-    (G_TYPE_CHECK_INSTANCE_CAST((object), file_browser_item_accessible_get_type(),                 \
-                                FileBrowserItemAccessible))
+static inline FileBrowserItemAccessible *FileBrowserItem(gpointer object)
+{
+    return G_TYPE_CHECK_INSTANCE_CAST(object, file_browser_item_accessible_get_type(),
+                                      FileBrowserItemAccessible);
+}
 
 /* The object an item stands for while its listing is the browser's. */
 static FileBrowserObject *FileBrowserItemObject(FileBrowserItemAccessible *item)
@@ -72,7 +78,7 @@ static int FileBrowserItemIsFocused(FileBrowser *browser, int index)
 static AtkStateSet *FileBrowserItemStates(AtkObject *accessible)
 {
     AtkStateSet *states = atk_state_set_new();
-    FileBrowserItemAccessible *item = FILE_BROWSER_ITEM(accessible);
+    FileBrowserItemAccessible *item = FileBrowserItem(accessible);
     FileBrowser *browser = FileBrowserGet();
     FileBrowserObject *object = FileBrowserItemObject(item);
     if (!object) {
@@ -83,7 +89,7 @@ static AtkStateSet *FileBrowserItemStates(AtkObject *accessible)
                                    ATK_STATE_SELECTABLE, ATK_STATE_FOCUSABLE};
     for (AtkStateType state : always)
         atk_state_set_add_state(states, state);
-    if (FileBrowserObjectVisibility(browser, item->index) > 0)
+    if (FileBrowserObjectVisibility(browser, item->index) != FileBrowserVisibilityNone)
         atk_state_set_add_state(states, ATK_STATE_SHOWING);
     if (object->selected)
         atk_state_set_add_state(states, ATK_STATE_SELECTED);
@@ -94,12 +100,12 @@ static AtkStateSet *FileBrowserItemStates(AtkObject *accessible)
 
 static gint FileBrowserItemIndex(AtkObject *accessible)
 {
-    return FILE_BROWSER_ITEM(accessible)->index;
+    return FileBrowserItem(accessible)->index;
 }
 
 static AtkObject *FileBrowserItemParent(AtkObject *accessible)
 {
-    return FILE_BROWSER_ITEM(accessible)->list;
+    return FileBrowserItem(accessible)->list;
 }
 
 static void FileBrowserItemSetList(FileBrowserItemAccessible *item, AtkObject *list)
@@ -110,7 +116,7 @@ static void FileBrowserItemSetList(FileBrowserItemAccessible *item, AtkObject *l
 
 static void FileBrowserItemFinalize(GObject *object)
 {
-    FileBrowserItemAccessible *item = FILE_BROWSER_ITEM(object);
+    FileBrowserItemAccessible *item = FileBrowserItem(object);
     if (item->list)
         g_object_remove_weak_pointer(G_OBJECT(item->list),
                                      reinterpret_cast<gpointer *>(&item->list));
@@ -134,10 +140,9 @@ static void file_browser_item_accessible_init(FileBrowserItemAccessible *item)
 /* The name an object is known by: its name made valid UTF-8. */
 static void FileBrowserItemSetName(AtkObject *accessible, const char *name)
 {
-    char *valid = g_utf8_make_valid(name ? name : "", -1);
+    g_autofree char *valid = g_utf8_make_valid(name ? name : "", -1);
     if (g_strcmp0(atk_object_get_name(accessible), valid) != 0)
         atk_object_set_name(accessible, valid);
-    g_free(valid);
 }
 
 /* ---- The list ---- */
@@ -209,7 +214,7 @@ static AtkObject *FileBrowserListChild(AtkObject *list, gint index)
         g_ptr_array_set_size(state->items, index + 1);
     auto *item = static_cast<FileBrowserItemAccessible *>(g_ptr_array_index(state->items, index));
     if (!item) {
-        item = FILE_BROWSER_ITEM(g_object_new(file_browser_item_accessible_get_type(), nullptr));
+        item = FileBrowserItem(g_object_new(file_browser_item_accessible_get_type(), nullptr));
         item->index = index;
         item->serial = browser->listing_serial;
         item->selected = object->selected;
@@ -231,12 +236,6 @@ static FileBrowser *FileBrowserOfSelection(AtkSelection *selection)
     return browser && GTK_ACCESSIBLE(selection)->widget == browser->list_area ? browser : nullptr;
 }
 
-static void FileBrowserSelectionShown(FileBrowser *browser)
-{
-    FileBrowserDrawList(browser);
-    FileBrowserUpdateNameEntry(browser);
-}
-
 static gboolean FileBrowserAccessibleAdd(AtkSelection *selection, gint index)
 {
     FileBrowser *browser = FileBrowserOfSelection(selection);
@@ -248,22 +247,10 @@ static gboolean FileBrowserAccessibleAdd(AtkSelection *selection, gint index)
     return TRUE;
 }
 
-/* The index of the n-th selected object (selection order), or -1. */
-static int FileBrowserNthSelected(FileBrowser *browser, int n)
-{
-    int seen = 0;
-    for (GList *node = browser ? browser->selection : nullptr; node; node = node->next) {
-        int index = GPOINTER_TO_INT(node->data);
-        if (FileBrowserGetObject(browser, index) && seen++ == n)
-            return index;
-    }
-    return -1;
-}
-
 static gboolean FileBrowserAccessibleRemove(AtkSelection *selection, gint n)
 {
     FileBrowser *browser = FileBrowserOfSelection(selection);
-    int index = FileBrowserNthSelected(browser, n);
+    int index = FileBrowserSelectionNth(browser, n);
     if (index < 0)
         return FALSE;
     FileBrowserSelectionRemove(browser, index);
@@ -294,7 +281,7 @@ static gboolean FileBrowserAccessibleSelectAll(AtkSelection *selection)
 
 static AtkObject *FileBrowserAccessibleSelected(AtkSelection *selection, gint n)
 {
-    int index = FileBrowserNthSelected(FileBrowserOfSelection(selection), n);
+    int index = FileBrowserSelectionNth(FileBrowserOfSelection(selection), n);
     return index < 0 ? nullptr : FileBrowserListChild(ATK_OBJECT(selection), index);
 }
 
@@ -302,7 +289,7 @@ static gint FileBrowserAccessibleSelectedCount(AtkSelection *selection)
 {
     FileBrowser *browser = FileBrowserOfSelection(selection);
     int count = 0;
-    while (FileBrowserNthSelected(browser, count) >= 0)
+    while (FileBrowserSelectionNth(browser, count) >= 0)
         count++;
     return count;
 }
@@ -485,7 +472,6 @@ void FileBrowserAccessibleLocation(FileBrowser *browser)
         return;
     AtkObject *accessible = gtk_widget_get_accessible(browser->location_area);
     atk_object_set_role(accessible, ATK_ROLE_LABEL);
-    char *name = g_utf8_make_valid(browser->location ? browser->location : "", -1);
+    g_autofree char *name = g_utf8_make_valid(browser->location ? browser->location : "", -1);
     atk_object_set_name(accessible, name);
-    g_free(name);
 }

@@ -1,7 +1,11 @@
 #include <string.h>
 #include <time.h>
 
-#include "filebrowser/file_browser_private.h"
+#include "filebrowser/file_browser_draw.h"
+#include "filebrowser/file_browser_accessible.h"
+#include "filebrowser/file_browser_layout.h"
+#include "filebrowser/file_browser_listing.h"
+#include "filebrowser/file_browser_selection.h"
 
 /* The location area, the headings and the list are drawn into the shared back buffer when
  * there is one and copied to the screen in one go. */
@@ -90,13 +94,12 @@ void FileBrowserDrawLocation(FileBrowser *browser)
                                 canvas.height / 2 - icon->height / 2);
             text_x = icon->width + 4;
         }
-        char *text = FileBrowserShortPath(browser->location);
+        g_autofree char *text = FileBrowserShortPath(browser->location);
         PangoLayout *layout = gtk_widget_create_pango_layout(canvas.widget, nullptr);
         FileBrowserTextExtents extents = FileBrowserLayoutExtents(layout, text);
         FileBrowserDrawLaidText(layout, extents, canvas.target, style->text_gc[canvas.state],
                                 text_x + extents.bearing, 0, canvas.height);
         g_object_unref(layout);
-        g_free(text);
     }
     if (FileBrowserHasFocus(canvas.widget))
         gdk_draw_rectangle(canvas.target, style->fg_gc[canvas.state], FALSE, 0, 0, canvas.width - 1,

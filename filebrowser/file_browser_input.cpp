@@ -1,87 +1,23 @@
 #include <gdk/gdkkeysyms.h>
 #include <string.h>
 
-#include "filebrowser/file_browser_private.h"
+#include "filebrowser/file_browser_input.h"
+#include "filebrowser/file_browser_draw.h"
+#include "filebrowser/file_browser_layout.h"
+#include "filebrowser/file_browser_listing.h"
+#include "filebrowser/file_browser_operations.h"
+#include "filebrowser/file_browser_query.h"
+#include "filebrowser/file_browser_selection.h"
+#include "filebrowser/file_browser_window.h"
 #include "toolkit/dnd.h"
 #include "toolkit/value_prompt.h"
 
-/* The selection model and the handlers of the location, heading and list areas. */
+/* The handlers of the location, heading and list areas: pointer and keys. */
 
-/* ---- Selection ---- */
-
-int FileBrowserSelectionHas(FileBrowser *browser, int index)
-{
-    if (!browser)
-        return 0;
-    FileBrowserObject *object = FileBrowserGetObject(browser, index);
-    if (object)
-        return object->selected;
-    return g_list_find(browser->selection, GINT_TO_POINTER(index)) != nullptr;
-}
-
-void FileBrowserSelectionAppend(FileBrowser *browser, int index)
-{
-    if (!browser || FileBrowserSelectionHas(browser, index))
-        return;
-    GList *node = g_list_alloc();
-    node->data = GINT_TO_POINTER(index);
-    node->prev = browser->selection_last;
-    node->next = nullptr;
-    if (browser->selection_last)
-        browser->selection_last->next = node;
-    else
-        browser->selection = node;
-    browser->selection_last = node;
-    browser->selection_serial++;
-    FileBrowserObject *object = FileBrowserGetObject(browser, index);
-    if (object)
-        object->selected = 1;
-}
-
-void FileBrowserSelectionRemove(FileBrowser *browser, int index)
-{
-    if (!browser)
-        return;
-    GList *node = g_list_find(browser->selection, GINT_TO_POINTER(index));
-    if (!node)
-        return;
-    if (node == browser->selection_last)
-        browser->selection_last = node->prev;
-    browser->selection = g_list_delete_link(browser->selection, node);
-    browser->selection_serial++;
-    FileBrowserObject *object = FileBrowserGetObject(browser, index);
-    if (object)
-        object->selected = 0;
-}
-
-void FileBrowserSelectionClear(FileBrowser *browser)
-{
-    if (!browser)
-        return;
-    for (GList *node = browser->selection; node; node = node->next) {
-        FileBrowserObject *object = FileBrowserGetObject(browser, GPOINTER_TO_INT(node->data));
-        if (object)
-            object->selected = 0;
-    }
-    if (browser->selection)
-        browser->selection_serial++;
-    g_list_free(browser->selection);
-    browser->selection = nullptr;
-    browser->selection_last = nullptr;
-}
-
-int FileBrowserSelectionLastIndex(FileBrowser *browser)
-{
-    if (!browser || !browser->selection_last)
-        return -1;
-    return GPOINTER_TO_INT(browser->selection_last->data);
-}
-
-static void FileBrowserSelectOnly(FileBrowser *browser, int index)
-{
-    FileBrowserSelectionClear(browser);
-    FileBrowserSelectionAppend(browser, index);
-}
+/* What a cursor key does to the focus object. */
+enum {
+    FileBrowserFocusStays = -2, /* the key moves nothing or is no cursor key */
+};
 
 static int FileBrowserScrollsVertically(FileBrowser *browser)
 {
@@ -114,12 +50,12 @@ int FileBrowserHitTest(FileBrowser *browser, int x, int y)
 int FileBrowserObjectVisibility(FileBrowser *browser, int index)
 {
     if (!browser)
-        return 0;
+        return FileBrowserVisibilityNone;
     int width = 0, height = 0;
     FileBrowserWindowSize(browser->list_area, &width, &height);
     FileBrowserObject *object = FileBrowserGetObject(browser, index);
     if (width <= 0 || height <= 0 || !object)
-        return 0;
+        return FileBrowserVisibilityNone;
     int start, end, extent;
     if (FileBrowserScrollsVertically(browser)) {
         start = object->y - FileBrowserScrollOffset(browser->vscrollbar);
@@ -131,51 +67,27 @@ int FileBrowserObjectVisibility(FileBrowser *browser, int index)
         extent = width;
     }
     if (end <= 0 || start >= extent)
-        return 0;
+        return FileBrowserVisibilityNone;
     if (start < 0 || end > extent)
-        return 1;
-    return 2;
+        return FileBrowserVisibilityPartly;
+    return FileBrowserVisibilityFully;
 }
 
-static void FileBrowserShowObject(FileBrowser *browser, int index)
+/* Scrolls an object that is not fully shown to the middle; 1 when it scrolled, which
+ * redraws the list. */
+static int FileBrowserShowObject(FileBrowser *browser, int index)
 {
-    if (FileBrowserObjectVisibility(browser, index) != 2)
-        FileBrowserScrollToObject(browser, index, 0.5f);
+    if (FileBrowserObjectVisibility(browser, index) == FileBrowserVisibilityFully)
+        return 0;
+    FileBrowserScrollToObject(browser, index, 0.5f);
+    return 1;
 }
 
-void FileBrowserMoveFocus(FileBrowser *browser, int index)
+static void FileBrowserMoveFocus(FileBrowser *browser, int index)
 {
-    if (!browser)
-        return;
     browser->focus_index = index;
-    if (FileBrowserObjectVisibility(browser, index) != 2)
-        FileBrowserScrollToObject(browser, index, 0.5f);
-    else
+    if (!FileBrowserShowObject(browser, index))
         FileBrowserDrawList(browser);
-}
-
-char *FileBrowserSelectionNames(FileBrowser *browser)
-{
-    GString *text = g_string_new(nullptr);
-    for (GList *node = browser ? browser->selection : nullptr; node; node = node->next) {
-        FileBrowserObject *object = FileBrowserGetObject(browser, GPOINTER_TO_INT(node->data));
-        if (!object || !object->name)
-            continue;
-        g_string_append(text, object->name);
-        if (node->next)
-            g_string_append_c(text, ',');
-    }
-    return g_string_free(text, FALSE);
-}
-
-void FileBrowserUpdateNameEntry(FileBrowser *browser)
-{
-    if (!browser || !browser->name_entry)
-        return;
-    char *text = FileBrowserSelectionNames(browser);
-    gtk_entry_set_text(GTK_ENTRY(browser->name_entry), text);
-    gtk_editable_set_position(GTK_EDITABLE(browser->name_entry), -1);
-    g_free(text);
 }
 
 void FileBrowserSetDragIcon(FileBrowser *browser, int index)
@@ -198,53 +110,7 @@ void FileBrowserOpenLocationList(GtkWidget *opener, gpointer data)
     const char *path = static_cast<const char *>(PopupListGetData(browser->location_list, text));
     if (!path)
         return;
-    /* Setting the location refills the list, which frees its row data. */
-    char *copy = g_strdup(path);
-    FileBrowserSetLocation(browser, copy);
-    g_free(copy);
-}
-
-void FileBrowserSelectAll(GtkWidget *widget, gpointer data)
-{
-    (void)widget;
-    FileBrowser *browser = static_cast<FileBrowser *>(data);
-    if (!browser)
-        return;
-    FileBrowserSelectionClear(browser);
-    for (int i = 0; i < browser->object_count; i++)
-        FileBrowserSelectionAppend(browser, i);
-    FileBrowserDrawList(browser);
-    FileBrowserUpdateNameEntry(browser);
-}
-
-void FileBrowserUnselectAll(GtkWidget *widget, gpointer data)
-{
-    (void)widget;
-    FileBrowser *browser = static_cast<FileBrowser *>(data);
-    if (!browser)
-        return;
-    FileBrowserSelectionClear(browser);
-    FileBrowserDrawList(browser);
-    FileBrowserUpdateNameEntry(browser);
-}
-
-void FileBrowserInvertSelection(GtkWidget *widget, gpointer data)
-{
-    (void)widget;
-    FileBrowser *browser = static_cast<FileBrowser *>(data);
-    if (!browser)
-        return;
-    int count = browser->object_count;
-    char *was_selected = static_cast<char *>(g_malloc0(count > 0 ? count : 1));
-    for (int i = 0; i < count; i++)
-        was_selected[i] = char(browser->objects[i]->selected);
-    FileBrowserSelectionClear(browser);
-    for (int i = 0; i < count; i++)
-        if (!was_selected[i])
-            FileBrowserSelectionAppend(browser, i);
-    g_free(was_selected);
-    FileBrowserDrawList(browser);
-    FileBrowserUpdateNameEntry(browser);
+    FileBrowserSetLocation(browser, path);
 }
 
 void FileBrowserScrolled(GtkAdjustment *adjustment, gpointer data)
@@ -446,28 +312,10 @@ static void FileBrowserListConfigure(FileBrowser *browser, GtkWidget *widget,
         browser->back_buffer = gdk_pixmap_new(widget->window, event->width, event->height, -1);
 }
 
-/* Appends the indices from `from` towards `to` (both included, `to` last), skipping those
- * already selected. */
-static void FileBrowserSelectRange(FileBrowser *browser, int from, int to)
-{
-    int step = from <= to ? 1 : -1;
-    for (int i = from;; i += step) {
-        FileBrowserSelectionAppend(browser, i);
-        if (i == to)
-            break;
-    }
-}
-
 static void FileBrowserShiftClick(FileBrowser *browser, int index)
 {
     browser->focus_index = index;
-    int anchor = FileBrowserSelectionLastIndex(browser);
-    if (!browser->selection)
-        FileBrowserSelectionAppend(browser, index);
-    else if (index > anchor)
-        FileBrowserSelectRange(browser, index, anchor + 1);
-    else if (index < anchor)
-        FileBrowserSelectRange(browser, index, anchor - 1);
+    FileBrowserSelectionExtendTo(browser, index);
     FileBrowserSetDragIcon(browser, index);
     FileBrowserShowObject(browser, index);
 }
@@ -475,12 +323,8 @@ static void FileBrowserShiftClick(FileBrowser *browser, int index)
 static void FileBrowserControlClick(FileBrowser *browser, int index)
 {
     browser->focus_index = index;
-    if (FileBrowserSelectionHas(browser, index)) {
-        FileBrowserSelectionRemove(browser, index);
-    } else {
-        FileBrowserSelectionAppend(browser, index);
+    if (FileBrowserSelectionToggle(browser, index))
         FileBrowserSetDragIcon(browser, index);
-    }
     FileBrowserShowObject(browser, index);
 }
 
@@ -586,7 +430,7 @@ static int FileBrowserIsScrollKey(guint key)
     }
 }
 
-/* The focus target of a cursor key, or -2 when the key moves nothing or is no cursor key. */
+/* The focus target of a cursor key, or FileBrowserFocusStays. */
 static int FileBrowserFocusTarget(FileBrowser *browser, guint key)
 {
     int focus = browser->focus_index;
@@ -597,14 +441,14 @@ static int FileBrowserFocusTarget(FileBrowser *browser, guint key)
     int forward = key == GDK_Down || key == GDK_KP_Down ||
                   (vertical && (key == GDK_Right || key == GDK_KP_Right));
     if (back)
-        return focus > 0 ? focus - 1 : -2;
+        return focus > 0 ? focus - 1 : FileBrowserFocusStays;
     if (forward)
-        return focus < last ? focus + 1 : -2;
+        return focus < last ? focus + 1 : FileBrowserFocusStays;
     if (key == GDK_Left || key == GDK_KP_Left)
         return focus - browser->column_rows <= 0 ? 0 : focus - browser->column_rows;
     if (key == GDK_Right || key == GDK_KP_Right)
         return MIN(focus + browser->column_rows, last);
-    return -2;
+    return FileBrowserFocusStays;
 }
 
 static int FileBrowserIsCursorKey(guint key)
@@ -624,54 +468,41 @@ static int FileBrowserIsCursorKey(guint key)
     }
 }
 
-static void FileBrowserToggleFocusObject(FileBrowser *browser)
+static void FileBrowserToggleFocusObject(GtkWidget *widget, gpointer data)
 {
+    (void)widget;
+    FileBrowser *browser = static_cast<FileBrowser *>(data);
     /* Without a focus object there is nothing to toggle; a -1 in the selection would only
      * become a surprising Shift-click anchor. */
     if (!FileBrowserGetObject(browser, browser->focus_index))
         return;
-    if (FileBrowserSelectionHas(browser, browser->focus_index))
-        FileBrowserSelectionRemove(browser, browser->focus_index);
-    else
-        FileBrowserSelectionAppend(browser, browser->focus_index);
-    FileBrowserDrawList(browser);
-    FileBrowserUpdateNameEntry(browser);
+    FileBrowserSelectionToggle(browser, browser->focus_index);
+    FileBrowserSelectionShown(browser);
 }
 
-/* The keys the list acts on itself; 1 when `key` is one of them. */
+/* The keys the list acts on itself, and what each does. */
+static const struct {
+    guint key;
+    void (*run)(GtkWidget *widget, gpointer data);
+} kListCommands[] = {
+    {GDK_space, FileBrowserToggleFocusObject}, {GDK_Return, FileBrowserActivateName},
+    {GDK_KP_Enter, FileBrowserActivateName},   {GDK_ISO_Enter, FileBrowserActivateName},
+    {GDK_3270_Enter, FileBrowserActivateName}, {GDK_BackSpace, FileBrowserGoToParent},
+    {GDK_F2, FileBrowserStartRename},          {GDK_F5, FileBrowserRefresh},
+    {GDK_Delete, FileBrowserDelete},
+};
+
+/* Runs the list's command for `key` on a press; 1 when `key` is one of them. */
 static int FileBrowserListCommand(FileBrowser *browser, GtkWidget *widget, guint key, int press)
 {
-    switch (key) {
-    case GDK_space:
+    for (const auto &command : kListCommands) {
+        if (command.key != key)
+            continue;
         if (press)
-            FileBrowserToggleFocusObject(browser);
+            command.run(widget, browser);
         return 1;
-    case GDK_Return:
-    case GDK_KP_Enter:
-    case GDK_ISO_Enter:
-    case GDK_3270_Enter:
-        if (press)
-            FileBrowserActivateName(widget, browser);
-        return 1;
-    case GDK_BackSpace:
-        if (press)
-            FileBrowserGoToParent(widget, browser);
-        return 1;
-    case GDK_F2:
-        if (press)
-            FileBrowserStartRename(widget, browser);
-        return 1;
-    case GDK_F5:
-        if (press)
-            FileBrowserRefresh(widget, browser);
-        return 1;
-    case GDK_Delete:
-        if (press)
-            FileBrowserDelete(widget, browser);
-        return 1;
-    default:
-        return 0;
     }
+    return 0;
 }
 
 static gboolean FileBrowserListKey(FileBrowser *browser, GtkWidget *widget, GdkEventKey *event)
@@ -680,7 +511,7 @@ static gboolean FileBrowserListKey(FileBrowser *browser, GtkWidget *widget, GdkE
     int press = event->type == GDK_KEY_PRESS;
     if (FileBrowserIsCursorKey(key)) {
         int target = FileBrowserFocusTarget(browser, key);
-        if (press && target != -2)
+        if (press && target != FileBrowserFocusStays)
             FileBrowserMoveFocus(browser, target);
         g_signal_stop_emission_by_name(widget, press ? "key_press_event" : "key_release_event");
         return TRUE;

@@ -1,6 +1,8 @@
 #include <string.h>
 
-#include "filebrowser/file_browser_private.h"
+#include "filebrowser/file_browser_layout.h"
+#include "filebrowser/file_browser_draw.h"
+#include "filebrowser/file_browser_listing.h"
 #include "platform/grow_array.h"
 
 /* Cell sizes, placement of the objects in the three listing styles, the scroll bars that
@@ -18,7 +20,7 @@ char *FileBrowserDisplayText(const char *text)
     if (!text)
         return nullptr;
     /* File names need not be UTF-8; Pango takes nothing else. */
-    char *valid = g_utf8_make_valid(text, -1);
+    g_autofree char *valid = g_utf8_make_valid(text, -1);
     GString *shown = g_string_sized_new(strlen(valid));
     for (const char *at = valid; *at; at = g_utf8_next_char(at)) {
         gunichar c = g_utf8_get_char(at);
@@ -33,7 +35,6 @@ char *FileBrowserDisplayText(const char *text)
         else
             g_string_append_unichar(shown, c);
     }
-    g_free(valid);
     return g_string_free(shown, FALSE);
 }
 
@@ -42,9 +43,8 @@ FileBrowserTextExtents FileBrowserLayoutExtents(PangoLayout *layout, const char 
     FileBrowserTextExtents extents = {0, 0, 0, 0};
     if (!layout || !text)
         return extents;
-    char *shown = FileBrowserDisplayText(text);
+    g_autofree char *shown = FileBrowserDisplayText(text);
     pango_layout_set_text(layout, shown, -1);
-    g_free(shown);
     PangoRectangle ink, logical;
     pango_layout_get_pixel_extents(layout, &ink, &logical);
     extents.width = logical.width;
@@ -279,6 +279,13 @@ static int FileBrowserSetBar(GtkWidget *bar, int upper, int step, int page, int 
     return FileBrowserNeedsBar(adjustment) ? FileBrowserShowBar(bar) : FileBrowserHideBar(bar);
 }
 
+static FileBrowserColumn *FileBrowserGetColumn(FileBrowser *browser, int index)
+{
+    if (!browser || index < 0 || index >= browser->column_count)
+        return nullptr;
+    return browser->columns[index];
+}
+
 /* The detailed listing scrolls sideways when its columns are wider than the window. */
 static int FileBrowserDetailedWidth(FileBrowser *browser)
 {
@@ -333,55 +340,14 @@ static const struct {
     const char *title;
     int width;
     int align;
-} file_browser_detailed_columns[] = {
+} kDetailedColumns[] = {
     {"Name", 145, FileBrowserAlignLeft},
     {"Size", 70, FileBrowserAlignRight},
     {"Permissions", 78, FileBrowserAlignLeft},
     {"Last Modified", 160, FileBrowserAlignLeft},
 };
 
-void FileBrowserAddDetailedColumns(FileBrowser *browser)
-{
-    for (const auto &entry : file_browser_detailed_columns) {
-        FileBrowserColumn *column = FileBrowserAddColumn(browser, entry.title, entry.width);
-        if (column)
-            column->align = entry.align;
-    }
-}
-
-/* The width a column needs for its heading (drawn 5 pixels in from either side) and for the
- * widest of its cells (2 pixels in; a name cell starts at the object's x). */
-static int FileBrowserColumnNeed(FileBrowser *browser, int index)
-{
-    const char *title = file_browser_detailed_columns[index].title;
-    int need = FileBrowserTextSize(browser, title, nullptr) + 10;
-    for (int i = 0; i < browser->object_count; i++) {
-        FileBrowserObject *object = browser->objects[i];
-        int cell = object->x + object->width + 2;
-        if (index > 0) {
-            char text[64];
-            FileBrowserColumnText(object, index, text);
-            cell = text[0] ? FileBrowserTextSize(browser, text, nullptr) + 4 : 0;
-        }
-        need = MAX(need, cell);
-    }
-    return need;
-}
-
-void FileBrowserSizeColumns(FileBrowser *browser)
-{
-    if (!browser || browser->listing_style != FileBrowserStyleDetailed ||
-        browser->columns_dragged ||
-        browser->column_count != int(G_N_ELEMENTS(file_browser_detailed_columns)))
-        return;
-    int right = 0;
-    for (int i = 0; i < browser->column_count; i++) {
-        right += MAX(file_browser_detailed_columns[i].width, FileBrowserColumnNeed(browser, i));
-        browser->columns[i]->right = right;
-    }
-}
-
-FileBrowserColumn *FileBrowserAddColumn(FileBrowser *browser, const char *title, int width)
+static FileBrowserColumn *FileBrowserAddColumn(FileBrowser *browser, const char *title, int width)
 {
     if (!browser)
         return nullptr;
@@ -401,11 +367,44 @@ FileBrowserColumn *FileBrowserAddColumn(FileBrowser *browser, const char *title,
     return column;
 }
 
-FileBrowserColumn *FileBrowserGetColumn(FileBrowser *browser, int index)
+void FileBrowserAddDetailedColumns(FileBrowser *browser)
 {
-    if (!browser || index < 0 || index >= browser->column_count)
-        return nullptr;
-    return browser->columns[index];
+    for (const auto &entry : kDetailedColumns) {
+        FileBrowserColumn *column = FileBrowserAddColumn(browser, entry.title, entry.width);
+        if (column)
+            column->align = entry.align;
+    }
+}
+
+/* The width a column needs for its heading (drawn 5 pixels in from either side) and for the
+ * widest of its cells (2 pixels in; a name cell starts at the object's x). */
+static int FileBrowserColumnNeed(FileBrowser *browser, int index)
+{
+    const char *title = kDetailedColumns[index].title;
+    int need = FileBrowserTextSize(browser, title, nullptr) + 10;
+    for (int i = 0; i < browser->object_count; i++) {
+        FileBrowserObject *object = browser->objects[i];
+        int cell = object->x + object->width + 2;
+        if (index > 0) {
+            char text[64];
+            FileBrowserColumnText(object, index, text);
+            cell = text[0] ? FileBrowserTextSize(browser, text, nullptr) + 4 : 0;
+        }
+        need = MAX(need, cell);
+    }
+    return need;
+}
+
+void FileBrowserSizeColumns(FileBrowser *browser)
+{
+    if (!browser || browser->listing_style != FileBrowserStyleDetailed ||
+        browser->columns_dragged || browser->column_count != int(G_N_ELEMENTS(kDetailedColumns)))
+        return;
+    int right = 0;
+    for (int i = 0; i < browser->column_count; i++) {
+        right += MAX(kDetailedColumns[i].width, FileBrowserColumnNeed(browser, i));
+        browser->columns[i]->right = right;
+    }
 }
 
 void FileBrowserClearColumns(FileBrowser *browser)

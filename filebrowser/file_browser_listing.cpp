@@ -6,7 +6,13 @@
 
 #include <climits>
 
-#include "filebrowser/file_browser_private.h"
+#include "filebrowser/file_browser_listing.h"
+#include "filebrowser/file_browser_accessible.h"
+#include "filebrowser/file_browser_draw.h"
+#include "filebrowser/file_browser_layout.h"
+#include "filebrowser/file_browser_operations.h"
+#include "filebrowser/file_browser_selection.h"
+#include "filebrowser/file_browser_window.h"
 #include "filebrowser/paths.h"
 #include "platform/grow_array.h"
 
@@ -54,10 +60,9 @@ static int FileBrowserGrowObjects(FileBrowser *browser)
     return 1;
 }
 
-static FileBrowserObject *FileBrowserAddObjectWithLinkMode(FileBrowser *browser, const char *name,
-                                                           const char *path,
-                                                           const struct stat *status,
-                                                           mode_t link_mode)
+static FileBrowserObject *FileBrowserAddObject(FileBrowser *browser, const char *name,
+                                               const char *path, const struct stat *status,
+                                               mode_t link_mode)
 {
     if (!browser)
         return nullptr;
@@ -82,8 +87,8 @@ static void FileBrowserAddEntry(FileBrowser *browser, const FileBrowserEntry *en
     const char *path = PathJoin(browser->location, entry->name);
     if (!path)
         return;
-    FileBrowserObject *object = FileBrowserAddObjectWithLinkMode(browser, entry->name, path,
-                                                                 &entry->stat, entry->link_mode);
+    FileBrowserObject *object =
+        FileBrowserAddObject(browser, entry->name, path, &entry->stat, entry->link_mode);
     if (object)
         FileBrowserPlaceObject(browser, object, width, height);
 }
@@ -91,6 +96,29 @@ static void FileBrowserAddEntry(FileBrowser *browser, const FileBrowserEntry *en
 static int FileBrowserIsDotName(const char *name)
 {
     return !strcmp(name, ".") || !strcmp(name, "..");
+}
+
+/* Tokens are separated by blanks or tabs; one longer than 79 characters counts as pieces of
+ * 79. A name matches when it ends in a token, ignoring case. */
+static int FileBrowserMatchType(const char *name, const char *path, const char *pattern)
+{
+    if (!name || !path || !pattern)
+        return 0;
+    size_t name_length = strlen(name);
+    const char *token = pattern;
+    for (;;) {
+        while (*token == ' ' || *token == '\t')
+            token++;
+        size_t length = 0;
+        while (token[length] && token[length] != ' ' && token[length] != '\t' && length < 79)
+            length++;
+        if (length == 0)
+            return 0;
+        if (name_length >= length &&
+            !g_ascii_strncasecmp(name + name_length - length, token, length))
+            return 1;
+        token += length;
+    }
 }
 
 /* Reads the location and adds its directories, then the other entries that pass the
@@ -103,7 +131,8 @@ static void FileBrowserListEntries(FileBrowser *browser, const char *filter, int
     if (!names)
         return;
     StrListSort(names, count);
-    FileBrowserEntry *entries = g_try_new0(FileBrowserEntry, count > 0 ? count : 1);
+    /* Without memory for the entries the listing stays empty. */
+    g_autofree FileBrowserEntry *entries = g_try_new0(FileBrowserEntry, count > 0 ? count : 1);
     int kept = 0;
     for (int i = 0; entries && i < count; i++) {
         const char *path = nullptr;
@@ -122,7 +151,6 @@ static void FileBrowserListEntries(FileBrowser *browser, const char *filter, int
         if (match_all || FileBrowserMatchType(entries[i].name, browser->location, filter))
             FileBrowserAddEntry(browser, &entries[i], width, height);
     }
-    g_free(entries);
     StrListFree(names, count);
 }
 
@@ -216,29 +244,6 @@ int FileBrowserObjectType(FileBrowser *browser, const char *path, const struct s
     return FileBrowserObjectTypeWithLinkMode(browser, path, status, 0);
 }
 
-/* Tokens are separated by blanks or tabs; one longer than 79 characters counts as pieces of
- * 79. A name matches when it ends in a token, ignoring case. */
-int FileBrowserMatchType(const char *name, const char *path, const char *pattern)
-{
-    if (!name || !path || !pattern)
-        return 0;
-    size_t name_length = strlen(name);
-    const char *token = pattern;
-    for (;;) {
-        while (*token == ' ' || *token == '\t')
-            token++;
-        size_t length = 0;
-        while (token[length] && token[length] != ' ' && token[length] != '\t' && length < 79)
-            length++;
-        if (length == 0)
-            return 0;
-        if (name_length >= length &&
-            !g_ascii_strncasecmp(name + name_length - length, token, length))
-            return 1;
-        token += length;
-    }
-}
-
 FileBrowserIcon *FileBrowserAddIcon(FileBrowser *browser, GUIXpm xpm, const char *kind)
 {
     if (!browser || !xpm || !browser->toplevel || !browser->toplevel->window)
@@ -265,12 +270,6 @@ FileBrowserIcon *FileBrowserGetIcon(FileBrowser *browser, int type)
     if (!browser || type < 0 || type >= browser->icon_count)
         return nullptr;
     return browser->icons[type];
-}
-
-FileBrowserObject *FileBrowserAddObject(FileBrowser *browser, const char *name, const char *path,
-                                        const struct stat *status)
-{
-    return FileBrowserAddObjectWithLinkMode(browser, name, path, status, 0);
 }
 
 FileBrowserObject *FileBrowserGetObject(FileBrowser *browser, int index)
@@ -332,6 +331,66 @@ static char *FileBrowserNormalizeLocation(FileBrowser *browser, const char *path
     return result;
 }
 
+char *FileBrowserShortPath(const char *path)
+{
+    char *shown = FileBrowserDisplayText(path);
+    if (!shown || g_utf8_strlen(shown, -1) <= 25)
+        return shown;
+    char *tail =
+        g_strdup_printf("...%s", g_utf8_offset_to_pointer(shown, g_utf8_strlen(shown, -1) - 22));
+    g_free(shown);
+    return tail;
+}
+
+/* A row for `path` with the icon of its type; `open` shows a directory as an open folder. */
+static void FileBrowserAddLocationRow(FileBrowser *browser, const char *path, int open)
+{
+    FileBrowserIcon *icon = nullptr;
+    struct stat status;
+    if (stat(path, &status) == 0) {
+        int type = FileBrowserObjectType(browser, path, &status);
+        if (open && type == FileBrowserTypeDirectory)
+            type = FileBrowserTypeDirectoryOpen;
+        icon = FileBrowserGetIcon(browser, type);
+    }
+    g_autofree char *text = FileBrowserShortPath(path);
+    PopupListAppendWithIcon(browser->location_list, text, icon ? icon->pixmap : nullptr,
+                            icon ? icon->mask : nullptr, g_strdup(path), g_free);
+}
+
+static void FileBrowserUpdateLocationList(FileBrowser *browser)
+{
+    if (!browser || !browser->location_list)
+        return;
+    FileBrowserSetBusy(browser, 1);
+    PopupListClear(browser->location_list);
+    if (browser->location) {
+        g_autofree char *copy = g_strdup(browser->location);
+        FileBrowserAddLocationRow(browser, copy, 1);
+        char *slash;
+        while ((slash = strrchr(copy, '/')) && slash > copy) {
+            *slash = '\0';
+            FileBrowserAddLocationRow(browser, copy, 0);
+        }
+        slash = strchr(copy, '/');
+        if (slash && slash[1]) {
+            slash[1] = '\0';
+            FileBrowserAddLocationRow(browser, copy, 0);
+        }
+    }
+    FileBrowserIcon *drive_icon = FileBrowserGetIcon(browser, FileBrowserTypeDrive);
+    for (int i = 0; i < browser->drive_count; i++) {
+        const char *drive = browser->drives[i];
+        if (!drive || !strcmp(drive, "/"))
+            continue;
+        g_autofree char *text = FileBrowserShortPath(drive);
+        PopupListAppendWithIcon(browser->location_list, text,
+                                drive_icon ? drive_icon->pixmap : nullptr,
+                                drive_icon ? drive_icon->mask : nullptr, g_strdup(drive), g_free);
+    }
+    FileBrowserSetBusy(browser, 0);
+}
+
 void FileBrowserSetLocation(FileBrowser *browser, const char *path)
 {
     if (!browser || !path || path == browser->location)
@@ -382,69 +441,6 @@ void FileBrowserRefresh(GtkWidget *widget, gpointer data)
     FileBrowserListDirectory(browser, nullptr);
     FileBrowserSetScroll(browser->hscrollbar, horizontal);
     FileBrowserSetScroll(browser->vscrollbar, vertical);
-    FileBrowserSetBusy(browser, 0);
-}
-
-char *FileBrowserShortPath(const char *path)
-{
-    char *shown = FileBrowserDisplayText(path);
-    if (!shown || g_utf8_strlen(shown, -1) <= 25)
-        return shown;
-    char *tail =
-        g_strdup_printf("...%s", g_utf8_offset_to_pointer(shown, g_utf8_strlen(shown, -1) - 22));
-    g_free(shown);
-    return tail;
-}
-
-/* A row for `path` with the icon of its type; `open` shows a directory as an open folder. */
-static void FileBrowserAddLocationRow(FileBrowser *browser, const char *path, int open)
-{
-    FileBrowserIcon *icon = nullptr;
-    struct stat status;
-    if (stat(path, &status) == 0) {
-        int type = FileBrowserObjectType(browser, path, &status);
-        if (open && type == FileBrowserTypeDirectory)
-            type = FileBrowserTypeDirectoryOpen;
-        icon = FileBrowserGetIcon(browser, type);
-    }
-    char *text = FileBrowserShortPath(path);
-    PopupListAppendWithIcon(browser->location_list, text, icon ? icon->pixmap : nullptr,
-                            icon ? icon->mask : nullptr, g_strdup(path), g_free);
-    g_free(text);
-}
-
-void FileBrowserUpdateLocationList(FileBrowser *browser)
-{
-    if (!browser || !browser->location_list)
-        return;
-    FileBrowserSetBusy(browser, 1);
-    PopupListClear(browser->location_list);
-    if (browser->location) {
-        char *copy = g_strdup(browser->location);
-        FileBrowserAddLocationRow(browser, copy, 1);
-        char *slash;
-        while ((slash = strrchr(copy, '/')) && slash > copy) {
-            *slash = '\0';
-            FileBrowserAddLocationRow(browser, copy, 0);
-        }
-        slash = strchr(copy, '/');
-        if (slash && slash[1]) {
-            slash[1] = '\0';
-            FileBrowserAddLocationRow(browser, copy, 0);
-        }
-        g_free(copy);
-    }
-    FileBrowserIcon *drive_icon = FileBrowserGetIcon(browser, FileBrowserTypeDrive);
-    for (int i = 0; i < browser->drive_count; i++) {
-        const char *drive = browser->drives[i];
-        if (!drive || !strcmp(drive, "/"))
-            continue;
-        char *text = FileBrowserShortPath(drive);
-        PopupListAppendWithIcon(browser->location_list, text,
-                                drive_icon ? drive_icon->pixmap : nullptr,
-                                drive_icon ? drive_icon->mask : nullptr, g_strdup(drive), g_free);
-        g_free(text);
-    }
     FileBrowserSetBusy(browser, 0);
 }
 

@@ -6,7 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "filebrowser/file_browser_private.h"
+#include "filebrowser/file_browser_operations.h"
+#include "filebrowser/file_browser_draw.h"
+#include "filebrowser/file_browser_layout.h"
+#include "filebrowser/file_browser_listing.h"
+#include "filebrowser/file_browser_selection.h"
+#include "filebrowser/file_browser_window.h"
 #include "filebrowser/paths.h"
 #include "toolkit/cdialog/cdialog.h"
 #include "toolkit/value_prompt.h"
@@ -90,7 +95,7 @@ void FileBrowserNewDirectory(GtkWidget *widget, gpointer data)
     if (!browser || !browser->location)
         return;
     FileBrowserSetBusy(browser, 1);
-    char *name = g_strdup("new_directory");
+    g_autofree char *name = g_strdup("new_directory");
     int error = FileBrowserMakeDirectory(browser, name);
     for (int number = 2; error && number < 100; number++) {
         g_free(name);
@@ -104,7 +109,6 @@ void FileBrowserNewDirectory(GtkWidget *widget, gpointer data)
     }
     if (!error)
         FileBrowserSelectCreated(browser, name);
-    g_free(name);
     FileBrowserSetBusy(browser, 0);
 }
 
@@ -112,13 +116,18 @@ void FileBrowserNewDirectory(GtkWidget *widget, gpointer data)
 
 /* Copies of the selected objects' paths and names in selection order (only the last one with
  * `last_only`), each with its lstat identity (zeros when it cannot be read): the objects array
- * may be rebuilt while a message or a prompt waits for the user. FileBrowserFreeTargets. */
+ * may be rebuilt while a message or a prompt waits for the user. FileBrowserFreeTargets. When
+ * memory runs out the user is told under the operation's `title`, and there are none. */
 static FileBrowserTarget *FileBrowserSelectedTargets(FileBrowser *browser, int last_only,
-                                                     int *count)
+                                                     const char *title, int *count)
 {
     *count = 0;
     GList *first = last_only ? browser->selection_last : browser->selection;
-    FileBrowserTarget *targets = g_new0(FileBrowserTarget, MAX(g_list_length(first), 1u));
+    FileBrowserTarget *targets = g_try_new0(FileBrowserTarget, MAX(g_list_length(first), 1u));
+    if (!targets) {
+        FileBrowserMessage(browser, title, "The system is out of memory.");
+        return nullptr;
+    }
     for (GList *node = first; node; node = node->next) {
         int index = GPOINTER_TO_INT(node->data);
         FileBrowserObject *object = FileBrowserGetObject(browser, index);
@@ -197,16 +206,16 @@ static void FileBrowserObjectOnScreen(FileBrowser *browser, FileBrowserObject *o
 
 /* Remembers the selected objects (the last one alone with `last_only`) and lays the value
  * prompt with `text` over the last of them; `ok` gets the typed text. Nothing is shown when
- * the last selected object cannot be read any more. */
-static void FileBrowserPromptOver(FileBrowser *browser, int last_only, const char *text,
-                                  ValuePromptOKFunc ok)
+ * the last selected object cannot be read any more; `title` heads a failure's message. */
+static void FileBrowserPromptOver(FileBrowser *browser, int last_only, const char *title,
+                                  const char *text, ValuePromptOKFunc ok)
 {
     FileBrowserObject *object = FileBrowserLastSelected(browser);
     if (!object)
         return;
     FileBrowserEndPrompt(browser);
     int count = 0;
-    FileBrowserTarget *targets = FileBrowserSelectedTargets(browser, last_only, &count);
+    FileBrowserTarget *targets = FileBrowserSelectedTargets(browser, last_only, title, &count);
     if (count == 0 || !FileBrowserTargetIsThere(&targets[count - 1])) {
         FileBrowserFreeTargets(targets, count);
         return;
@@ -218,25 +227,6 @@ static void FileBrowserPromptOver(FileBrowser *browser, int last_only, const cha
     ValuePromptSetPosition(x - 2, y - 2);
     ValuePromptMap(nullptr, text, nullptr, ValuePromptPlaceStay, MAX(object->width + 4, 100), -1, 0,
                    browser, nullptr, ok, nullptr);
-}
-
-/* The prompt's text lives only as long as its entry is unchanged; a message may run a loop. */
-static void FileBrowserRenamePrompted(gpointer data, const char *text)
-{
-    char *name = g_strdup(text);
-    FileBrowserRename(static_cast<FileBrowser *>(data), name);
-    g_free(name);
-}
-
-void FileBrowserStartRename(GtkWidget *widget, gpointer data)
-{
-    (void)widget;
-    FileBrowser *browser = static_cast<FileBrowser *>(data);
-    if (!browser || ValuePromptIsMapped())
-        return;
-    FileBrowserObject *object = FileBrowserLastSelected(browser);
-    if (object)
-        FileBrowserPromptOver(browser, 1, object->name, FileBrowserRenamePrompted);
 }
 
 /* The sentence for a refused rename; new string, g_free. */
@@ -333,10 +323,15 @@ static void FileBrowserRenameTarget(FileBrowser *browser, const FileBrowserTarge
     FileBrowserRenamed(browser, target, name, new_path);
 }
 
-void FileBrowserRename(FileBrowser *browser, const char *name)
+/* The value prompt's OK of FileBrowserStartRename: renames the object the prompt was opened
+ * over to `typed` in the current location, if it is still there. The prompt's text lives only
+ * as long as its entry is unchanged and a message may run a loop, so it is copied first. */
+static void FileBrowserRename(gpointer data, const char *typed)
 {
-    if (!browser || !name || !*name)
+    FileBrowser *browser = static_cast<FileBrowser *>(data);
+    if (!browser || !typed || !*typed)
         return;
+    g_autofree char *name = g_strdup(typed);
     int count = 0;
     FileBrowserTarget *targets = FileBrowserTakePromptTargets(browser, &count);
     if (strchr(name, '/')) {
@@ -355,6 +350,17 @@ void FileBrowserRename(FileBrowser *browser, const char *name)
     FileBrowserFreeTargets(targets, count);
     FileBrowserDrawList(browser);
     FileBrowserUpdateNameEntry(browser);
+}
+
+void FileBrowserStartRename(GtkWidget *widget, gpointer data)
+{
+    (void)widget;
+    FileBrowser *browser = static_cast<FileBrowser *>(data);
+    if (!browser || ValuePromptIsMapped())
+        return;
+    FileBrowserObject *object = FileBrowserLastSelected(browser);
+    if (object)
+        FileBrowserPromptOver(browser, 1, "Rename Failed", object->name, FileBrowserRename);
 }
 
 /* ---- Change mode ---- */
@@ -410,10 +416,14 @@ static void FileBrowserChangeTargetMode(FileBrowser *browser, const FileBrowserT
                                FileBrowserChangeModeText(errno, target->name));
 }
 
-void FileBrowserApplyMode(FileBrowser *browser, const char *text)
+/* The value prompt's OK of FileBrowserChangeMode: gives the objects selected when the prompt
+ * opened, those still there, the octal mode `typed` (0 to 7777) and relists. */
+static void FileBrowserApplyMode(gpointer data, const char *typed)
 {
-    if (!browser || !text)
+    FileBrowser *browser = static_cast<FileBrowser *>(data);
+    if (!browser || !typed)
         return;
+    g_autofree char *text = g_strdup(typed);
     int count = 0;
     FileBrowserTarget *targets = FileBrowserTakePromptTargets(browser, &count);
     int mode = FileBrowserParseMode(text);
@@ -434,13 +444,6 @@ void FileBrowserApplyMode(FileBrowser *browser, const char *text)
     FileBrowserSetBusy(browser, 0);
 }
 
-static void FileBrowserModePrompted(gpointer data, const char *text)
-{
-    char *mode = g_strdup(text);
-    FileBrowserApplyMode(static_cast<FileBrowser *>(data), mode);
-    g_free(mode);
-}
-
 /* Opens the value prompt over the last selected object with its own permission bits (those of
  * a symbolic link itself, not of its target) in octal. */
 void FileBrowserChangeMode(GtkWidget *widget, gpointer data)
@@ -455,7 +458,7 @@ void FileBrowserChangeMode(GtkWidget *widget, gpointer data)
         return;
     char text[8];
     g_snprintf(text, sizeof text, "%o", unsigned(status.st_mode & 07777));
-    FileBrowserPromptOver(browser, 0, text, FileBrowserModePrompted);
+    FileBrowserPromptOver(browser, 0, "Change Mode Failed", text, FileBrowserApplyMode);
 }
 
 /* ---- Delete ---- */
@@ -537,12 +540,11 @@ static char *FileBrowserDeleteQuestion(FileBrowser *browser)
 
 static int FileBrowserConfirmDelete(FileBrowser *browser)
 {
-    char *question = FileBrowserDeleteQuestion(browser);
+    g_autofree char *question = FileBrowserDeleteQuestion(browser);
     CDialogSetTransientFor(browser->toplevel);
     int response = CDialogAskWithImage("Confirm Delete", question, nullptr, fb_delete_question_xpm,
                                        CDialogBtnYes | CDialogBtnNo, CDialogBtnNo);
     CDialogSetTransientFor(nullptr);
-    g_free(question);
     return response == CDialogResponseYes;
 }
 
@@ -555,7 +557,8 @@ void FileBrowserDelete(GtkWidget *widget, gpointer data)
     FileBrowserSetBusy(browser, 1);
     if (FileBrowserConfirmDelete(browser)) {
         int count = 0;
-        FileBrowserTarget *targets = FileBrowserSelectedTargets(browser, 0, &count);
+        FileBrowserTarget *targets =
+            FileBrowserSelectedTargets(browser, 0, "Delete Failed", &count);
         for (int i = 0; i < count; i++)
             FileBrowserRemove(browser, targets[i]);
         FileBrowserFreeTargets(targets, count);

@@ -2,7 +2,10 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include "filebrowser/file_browser_private.h"
+#include "filebrowser/file_browser_query.h"
+#include "filebrowser/file_browser_listing.h"
+#include "filebrowser/file_browser_selection.h"
+#include "filebrowser/file_browser_window.h"
 #include "filebrowser/paths.h"
 #include "platform/grow_array.h"
 #include "toolkit/cdialog/cdialog.h"
@@ -28,7 +31,7 @@ int FileBrowserIsQuerying(void)
     return browser && browser->run_level > 0;
 }
 
-void FileBrowserMap(void)
+static void FileBrowserMap(void)
 {
     FileBrowser *browser = FileBrowserGet();
     if (!browser || !browser->toplevel)
@@ -39,7 +42,7 @@ void FileBrowserMap(void)
     browser->mapped = 1;
 }
 
-void FileBrowserUnmap(void)
+static void FileBrowserUnmap(void)
 {
     FileBrowser *browser = FileBrowserGet();
     if (!browser || !browser->toplevel)
@@ -140,14 +143,13 @@ static void FileBrowserSetLabel(GtkWidget *label, const char *text)
  * file type. */
 static void FileBrowserEnterInitial(FileBrowser *browser, const char *initial)
 {
-    char *before = g_strdup(browser->location);
+    g_autofree char *before = g_strdup(browser->location);
     if (initial)
         FileBrowserSetLocation(browser, initial);
     if (!browser->location)
         FileBrowserSetLocation(browser, "~");
     if (browser->location && g_strcmp0(before, browser->location) == 0)
         FileBrowserListDirectory(browser, nullptr);
-    g_free(before);
 }
 
 static void FileBrowserClearOuts(char ***results_rtn, int *count_rtn,
@@ -265,25 +267,14 @@ static char *FileBrowserAbsolute(FileBrowser *browser, const char *name)
     return g_strdup(PathJoin(browser->location, name));
 }
 
-/* 1 when the name entry shows just what the selection wrote into it: the names are then taken
- * from the selected objects, since a name may itself hold a ',' or a '*'. */
-static int FileBrowserEntryShowsSelection(FileBrowser *browser, const char *text)
-{
-    if (!browser->selection || !text || !*text)
-        return 0;
-    char *names = FileBrowserSelectionNames(browser);
-    int same = strcmp(names, text) == 0;
-    g_free(names);
-    return same;
-}
-
 static void FileBrowserCollectSelected(FileBrowser *browser, int *failed)
 {
-    for (GList *node = browser->selection; node; node = node->next) {
-        FileBrowserObject *object = FileBrowserGetObject(browser, GPOINTER_TO_INT(node->data));
-        if (object && object->path)
-            FileBrowserAddResult(browser, g_strdup(object->path), failed);
-    }
+    int count = 0;
+    g_autofree const char **paths = FileBrowserSelectionPaths(browser, &count);
+    if (!paths)
+        *failed = 1;
+    for (int i = 0; i < count; i++)
+        FileBrowserAddResult(browser, g_strdup(paths[i]), failed);
 }
 
 static void FileBrowserCollectResults(FileBrowser *browser)
@@ -291,6 +282,8 @@ static void FileBrowserCollectResults(FileBrowser *browser)
     const char *text =
         browser->name_entry ? gtk_entry_get_text(GTK_ENTRY(browser->name_entry)) : nullptr;
     int failed = 0;
+    /* Names are taken from the selected objects while the entry shows just them, since a name
+     * may itself hold a ',' or a '*'. */
     if (FileBrowserEntryShowsSelection(browser, text)) {
         FileBrowserCollectSelected(browser, &failed);
     } else if (text && *text) {
@@ -332,24 +325,16 @@ void FileBrowserCancel(GtkWidget *widget, gpointer data)
     FileBrowserEndQuery(browser);
 }
 
-static void FileBrowserEnter(FileBrowser *browser, const char *path)
-{
-    char *copy = g_strdup(path);
-    FileBrowserSetLocation(browser, copy);
-    g_free(copy);
-}
-
 /* A name that is not a pattern, a list, "." or "..": a directory is entered, anything else
  * (an existing file or a new name) confirms. */
 static void FileBrowserActivatePath(FileBrowser *browser, const char *text)
 {
-    char *path = FileBrowserAbsolute(browser, text);
+    g_autofree char *path = FileBrowserAbsolute(browser, text);
     struct stat status;
     if (path && stat(path, &status) == 0 && S_ISDIR(status.st_mode))
         FileBrowserSetLocation(browser, path);
     else
         FileBrowserConfirm(nullptr, browser);
-    g_free(path);
 }
 
 /* Return on the selection's own names: one object is entered or confirmed like a typed name,
@@ -368,11 +353,9 @@ static void FileBrowserActivateSelection(FileBrowser *browser)
  * for a filter. */
 static int FileBrowserNamesObject(FileBrowser *browser, const char *text)
 {
-    char *path = FileBrowserAbsolute(browser, text);
+    g_autofree char *path = FileBrowserAbsolute(browser, text);
     struct stat status;
-    int exists = path && lstat(path, &status) == 0;
-    g_free(path);
-    return exists;
+    return path && lstat(path, &status) == 0;
 }
 
 void FileBrowserActivateName(GtkWidget *widget, gpointer data)
@@ -384,7 +367,7 @@ void FileBrowserActivateName(GtkWidget *widget, gpointer data)
     const char *entry_text = gtk_entry_get_text(GTK_ENTRY(browser->name_entry));
     if (!entry_text || !*entry_text)
         return;
-    char *text = g_strdup(entry_text);
+    g_autofree char *text = g_strdup(entry_text);
     if (FileBrowserEntryShowsSelection(browser, text))
         FileBrowserActivateSelection(browser);
     else if (strpbrk(text, "*?") && !FileBrowserNamesObject(browser, text))
@@ -394,12 +377,11 @@ void FileBrowserActivateName(GtkWidget *widget, gpointer data)
     else if (!strcmp(text, "."))
         ;
     else if (!strcmp(text, ".."))
-        FileBrowserEnter(browser, PathParent(browser->location));
+        FileBrowserSetLocation(browser, PathParent(browser->location));
     else if (text[0] == '~')
         FileBrowserSetLocation(browser, text);
     else
         FileBrowserActivatePath(browser, text);
-    g_free(text);
 }
 
 static int FileBrowserIsBlank(char c)

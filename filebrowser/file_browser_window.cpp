@@ -1,7 +1,15 @@
 #include <gdk/gdkkeysyms.h>
 #include <string.h>
 
-#include "filebrowser/file_browser_private.h"
+#include "filebrowser/file_browser_window.h"
+#include "filebrowser/file_browser_accessible.h"
+#include "filebrowser/file_browser_dnd.h"
+#include "filebrowser/file_browser_input.h"
+#include "filebrowser/file_browser_layout.h"
+#include "filebrowser/file_browser_listing.h"
+#include "filebrowser/file_browser_operations.h"
+#include "filebrowser/file_browser_query.h"
+#include "filebrowser/file_browser_selection.h"
 #include "filebrowser/paths.h"
 #include "toolkit/combo_history.h"
 #include "toolkit/dnd.h"
@@ -32,18 +40,13 @@
 #include "images/filebrowser/select.xpm"
 #include "images/filebrowser/socket.xpm"
 
-/* The browser window, the listing-style switch, the busy cursor and drag and drop. */
+/* The browser window, the listing-style switch, the busy cursor and the drag-and-drop
+ * handlers; the drag data itself is file_browser_dnd's. */
 
 static FileBrowser file_browser_record;
 static FileBrowser *file_browser = nullptr;
 /* The window, its widgets, icons and cursors are made when the browser is first used. */
 static bool file_browser_built = false;
-
-enum {
-    FileBrowserTargetPlain = 0,
-    FileBrowserTargetUriList = 1,
-    FileBrowserTargetString = 2,
-};
 
 static const GtkTargetEntry kFileBrowserTargets[] = {
     {const_cast<gchar *>("text/plain"), 0, FileBrowserTargetPlain},
@@ -58,6 +61,11 @@ static const GtkTargetEntry kFileBrowserDropTargets[] = {
     {const_cast<gchar *>("text/plain"), 0, FileBrowserTargetPlain},
     {const_cast<gchar *>("STRING"), 0, FileBrowserTargetString},
 };
+
+/* The events all three drawing areas receive. */
+constexpr int kFileBrowserAreaEvents =
+    GDK_EXPOSURE_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_KEY_PRESS_MASK |
+    GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK;
 
 const char *FileBrowserGetLocation(FileBrowser *browser)
 {
@@ -91,11 +99,8 @@ void FileBrowserGoToParent(GtkWidget *widget, gpointer data)
     if (!browser || !browser->location)
         return;
     const char *parent = PathParent(browser->location);
-    if (!parent)
-        return;
-    char *copy = g_strdup(parent);
-    FileBrowserSetLocation(browser, copy);
-    g_free(copy);
+    if (parent)
+        FileBrowserSetLocation(browser, parent);
 }
 
 static void FileBrowserSetToggle(GtkWidget *toggle, int active)
@@ -151,36 +156,6 @@ static void FileBrowserListingToggled(GtkToggleButton *toggle, gpointer data)
 
 /* ---- Drag and drop ---- */
 
-static void FileBrowserAppendItem(GString *data, guint info, const char *path)
-{
-    if (info == FileBrowserTargetUriList) {
-        char *uri = g_filename_to_uri(path, nullptr, nullptr);
-        if (!uri)
-            return;
-        g_string_append(data, uri);
-        g_string_append(data, "\r\n");
-        g_free(uri);
-        return;
-    }
-    g_string_append_printf(data, "file://%s", path);
-    g_string_append_c(data, '\0');
-}
-
-guchar *FileBrowserDragData(FileBrowser *browser, guint info, int *length)
-{
-    GString *data = g_string_new(nullptr);
-    for (GList *node = browser && info <= FileBrowserTargetString ? browser->selection : nullptr;
-         node; node = node->next) {
-        FileBrowserObject *object = FileBrowserGetObject(browser, GPOINTER_TO_INT(node->data));
-        if (object && object->path)
-            FileBrowserAppendItem(data, info, object->path);
-    }
-    if (data->len == 0)
-        g_string_append_len(data, "Error", 6);
-    *length = int(data->len);
-    return reinterpret_cast<guchar *>(g_string_free(data, FALSE));
-}
-
 static void FileBrowserDragDataGet(GtkWidget *widget, GdkDragContext *context,
                                    GtkSelectionData *selection, guint info, guint time,
                                    gpointer data)
@@ -190,13 +165,15 @@ static void FileBrowserDragDataGet(GtkWidget *widget, GdkDragContext *context,
     FileBrowser *browser = static_cast<FileBrowser *>(data);
     if (!selection)
         return;
+    int count = 0;
+    g_autofree const char **paths = browser && widget == browser->list_area
+                                        ? FileBrowserSelectionPaths(browser, &count)
+                                        : nullptr;
     int length = 0;
-    guchar *bytes = FileBrowserDragData(browser && widget == browser->list_area ? browser : nullptr,
-                                        info, &length);
+    g_autofree guchar *bytes = FileBrowserDragDataNew(paths, count, info, &length);
     GdkAtom type = info == FileBrowserTargetUriList ? gtk_selection_data_get_target(selection)
                                                     : GDK_TARGET_STRING;
     gtk_selection_data_set(selection, type, 8, bytes, length);
-    g_free(bytes);
 }
 
 static void FileBrowserDragDataDelete(GtkWidget *widget, GdkDragContext *context, gpointer data)
@@ -205,25 +182,21 @@ static void FileBrowserDragDataDelete(GtkWidget *widget, GdkDragContext *context
     FileBrowserRefresh(widget, data);
 }
 
-void FileBrowserDropPathsOn(FileBrowser *browser, char **paths, int count, int on_list)
+/* One directory dropped on the list is entered; other drops are written into the name entry,
+ * which keeps its text when memory runs out. */
+static void FileBrowserDropPathsOn(FileBrowser *browser, char **paths, int count, int on_list)
 {
-    if (!browser || !paths || count <= 0)
+    if (!paths || count <= 0)
         return;
     if (on_list && count == 1 && PathIsDirectory(paths[0])) {
         FileBrowserSetLocation(browser, paths[0]);
         return;
     }
-    if (!browser->name_entry)
+    g_autofree char *text = StrJoin(paths, count, ',');
+    if (!browser->name_entry || !text)
         return;
-    GString *text = g_string_new(nullptr);
-    for (int i = 0; i < count; i++) {
-        if (i > 0)
-            g_string_append_c(text, ',');
-        g_string_append(text, paths[i]);
-    }
-    gtk_entry_set_text(GTK_ENTRY(browser->name_entry), text->str);
+    gtk_entry_set_text(GTK_ENTRY(browser->name_entry), text);
     gtk_editable_set_position(GTK_EDITABLE(browser->name_entry), -1);
-    g_string_free(text, TRUE);
 }
 
 static void FileBrowserDropReceived(GtkWidget *widget, GdkDragContext *context, gint x, gint y,
@@ -235,12 +208,11 @@ static void FileBrowserDropReceived(GtkWidget *widget, GdkDragContext *context, 
     (void)y;
     (void)time;
     FileBrowser *browser = static_cast<FileBrowser *>(data);
-    if (!browser || !selection || info > FileBrowserTargetString)
+    if (!browser || !selection)
         return;
     int count = 0;
-    char **paths = GUIDNDFilePaths(gtk_selection_data_get_data(selection),
-                                   gtk_selection_data_get_length(selection),
-                                   info == FileBrowserTargetUriList, &count);
+    char **paths = FileBrowserDropPaths(gtk_selection_data_get_data(selection),
+                                        gtk_selection_data_get_length(selection), info, &count);
     FileBrowserDropPathsOn(browser, paths, count, widget == browser->list_area);
     StrListFree(paths, count);
 }
@@ -294,6 +266,19 @@ static void FileBrowserConnectEvents(GtkWidget *widget, const char *const *signa
         g_signal_connect(widget, signals[i], handler, browser);
 }
 
+/* Makes `area` a focusable drawing area at least `height` pixels high (-1: any) that
+ * receives `events`, named `name` for assistive technology when a name is given. */
+static GtkWidget *FileBrowserFocusArea(GtkWidget *area, const char *name, int height, int events)
+{
+    if (name)
+        GUISetAccessibleName(area, name);
+    if (height > 0)
+        gtk_widget_set_size_request(area, -1, height);
+    gtk_widget_set_can_focus(area, TRUE);
+    gtk_widget_add_events(area, events);
+    return area;
+}
+
 static GtkWidget *FileBrowserToolButton(FileBrowser *browser, GtkWidget *box, GUIXpm xpm,
                                         const char *tip, void (*clicked)(GtkWidget *, gpointer),
                                         int toggle)
@@ -323,12 +308,8 @@ static void FileBrowserBuildLocationRow(FileBrowser *browser, GtkWidget *row)
     gtk_widget_set_size_request(frame, -1, 24);
     gtk_box_pack_start(GTK_BOX(inner), frame, TRUE, TRUE, 0);
 
-    GtkWidget *area = browser->location_area = gtk_drawing_area_new();
-    gtk_widget_set_can_focus(area, TRUE);
-    gtk_widget_add_events(area, GDK_EXPOSURE_MASK | GDK_BUTTON_PRESS_MASK |
-                                    GDK_BUTTON_RELEASE_MASK | GDK_KEY_PRESS_MASK |
-                                    GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK |
-                                    GDK_STRUCTURE_MASK);
+    GtkWidget *area = browser->location_area =
+        FileBrowserFocusArea(gtk_drawing_area_new(), nullptr, -1, kFileBrowserAreaEvents);
     static const char *const signals[] = {
         "expose_event",      "focus_in_event",     "focus_out_event",      "key_press_event",
         "key_release_event", "button_press_event", "button_release_event", nullptr};
@@ -375,15 +356,10 @@ static GtkWidget *FileBrowserScrollBar(FileBrowser *browser, int vertical)
 
 static void FileBrowserBuildHeaderArea(FileBrowser *browser, GtkWidget *box)
 {
-    GtkWidget *area = browser->header_area = gtk_drawing_area_new();
-    GUISetAccessibleName(area, "Column headings");
-    gtk_widget_set_size_request(area, -1, 22);
-    gtk_widget_set_can_focus(area, TRUE);
-    gtk_widget_add_events(area, GDK_EXPOSURE_MASK | GDK_POINTER_MOTION_MASK |
-                                    GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                    GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
-                                    GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK |
-                                    GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK);
+    GtkWidget *area = browser->header_area =
+        FileBrowserFocusArea(gtk_drawing_area_new(), "Column headings", 22,
+                             kFileBrowserAreaEvents | GDK_POINTER_MOTION_MASK |
+                                 GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
     static const char *const signals[] = {"configure_event",     "expose_event",
                                           "focus_in_event",      "focus_out_event",
                                           "button_press_event",  "button_release_event",
@@ -395,14 +371,8 @@ static void FileBrowserBuildHeaderArea(FileBrowser *browser, GtkWidget *box)
 
 static void FileBrowserBuildListArea(FileBrowser *browser, GtkWidget *box)
 {
-    GtkWidget *area = browser->list_area = FileBrowserListAreaNew();
-    GUISetAccessibleName(area, "Objects");
-    gtk_widget_set_size_request(area, -1, 150);
-    gtk_widget_set_can_focus(area, TRUE);
-    gtk_widget_add_events(area, GDK_EXPOSURE_MASK | GDK_BUTTON_PRESS_MASK |
-                                    GDK_BUTTON_RELEASE_MASK | GDK_KEY_PRESS_MASK |
-                                    GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK |
-                                    GDK_STRUCTURE_MASK);
+    GtkWidget *area = browser->list_area =
+        FileBrowserFocusArea(FileBrowserListAreaNew(), "Objects", 150, kFileBrowserAreaEvents);
     gtk_box_pack_start(GTK_BOX(box), area, TRUE, TRUE, 0);
     gtk_widget_realize(area);
     /* The drag source watches the button events too, and the list's own handler ends their

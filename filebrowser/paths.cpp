@@ -30,6 +30,18 @@ static bool StrListAppend(char ***list, int *count, const char *start, size_t le
     return false;
 }
 
+/* As StrListAppend, but a failure drops the whole list (freed, null, count 0): a split gives
+ * all its words or none. */
+static bool StrListAppendOrDrop(char ***list, int *count, const char *start, size_t length)
+{
+    if (StrListAppend(list, count, start, length))
+        return true;
+    StrListFree(*list, *count);
+    *list = nullptr;
+    *count = 0;
+    return false;
+}
+
 static bool StrIsBlank(char c)
 {
     return c == ' ' || c == '\t';
@@ -149,12 +161,8 @@ char **StrSplitArgs(const char *line, int *count)
         const char *start = p;
         while (*p && !StrIsBlank(*p))
             p++;
-        if (!StrListAppend(&list, &n, start, p - start)) {
-            StrListFree(list, n);
-            list = nullptr;
-            n = 0;
+        if (!StrListAppendOrDrop(&list, &n, start, p - start))
             break;
-        }
     }
     if (count)
         *count = n;
@@ -172,12 +180,8 @@ char **StrSplit(const char *text, char delimiter, int *count)
         const char *end = p;
         while (*end && *end != delimiter)
             end++;
-        if (!StrListAppend(&list, &n, p, end - p)) {
-            StrListFree(list, n);
-            list = nullptr;
-            n = 0;
+        if (!StrListAppendOrDrop(&list, &n, p, end - p))
             break;
-        }
         if (!*end)
             break;
         p = end + 1;
@@ -219,6 +223,24 @@ char *StrCopy(const char *string)
     if (copy)
         memcpy(copy, string, length + 1);
     return copy;
+}
+
+char *StrJoin(const char *const *list, int count, char delimiter)
+{
+    size_t total = 1;
+    for (int i = 0; list && i < count; i++)
+        total += strlen(list[i]) + (i > 0);
+    char *text = static_cast<char *>(g_try_malloc(total));
+    if (!text)
+        return nullptr;
+    char *at = text;
+    *at = '\0';
+    for (int i = 0; list && i < count; i++) {
+        if (i > 0)
+            *at++ = delimiter;
+        at = g_stpcpy(at, list[i]);
+    }
+    return text;
 }
 
 static int StrCompareBytes(const void *a, const void *b)

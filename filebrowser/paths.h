@@ -21,5 +21,8 @@ char **StrSplit(const char *text, char delimiter, int *count);
 int StrHasPrefixNoCase(const char *text, const char *prefix);
 char *StrAppend(char *string, const char *text);
 char *StrCopy(const char *string);
+/* The `count` strings joined with `delimiter` between them, "" for none. New string, g_free;
+ * null when memory runs out. */
+char *StrJoin(const char *const *list, int count, char delimiter);
 char **StrListSort(char **list, int count);
 void StrListFree(char **list, int count);

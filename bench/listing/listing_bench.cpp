@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "filebrowser/file_browser_private.h"
+#include "filebrowser/file_browser_draw.h"
+#include "filebrowser/file_browser_listing.h"
+#include "filebrowser/file_browser_window.h"
 
 extern char **environ;
 

@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "filebrowser/file_browser_private.h"
+#include "filebrowser/file_browser_layout.h"
+#include "filebrowser/file_browser_listing.h"
+#include "filebrowser/file_browser_window.h"
 #include "tests/harness/harness.h"
 #include "toolkit/cdialog/cdialog.h"
 #include "toolkit/value_prompt.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "filebrowser/file_browser_private.h"
+#include "filebrowser/file_browser_listing.h"
 #include "tests/filebrowser/browser_fixture.h"
 #include "tests/harness/harness.h"
 

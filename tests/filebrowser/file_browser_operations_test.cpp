@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "filebrowser/file_browser_private.h"
+#include "filebrowser/file_browser_input.h"
+#include "filebrowser/file_browser_listing.h"
+#include "filebrowser/file_browser_operations.h"
+#include "filebrowser/file_browser_selection.h"
 #include "filebrowser/paths.h"
 #include "tests/filebrowser/browser_fixture.h"
 #include "tests/harness/harness.h"
@@ -101,7 +104,8 @@ TEST_F(FileBrowserOperationsTest, NewDirectoryTakesTheFirstFreeNumberAndSelectsI
     for (int i = 0; i < 120; i++)
         MakeDir("a" + std::to_string(100 + i));
     Show(dir);
-    ASSERT_EQ(FileBrowserObjectVisibility(browser, 121), 0) << "the list is too short";
+    ASSERT_EQ(FileBrowserObjectVisibility(browser, 121), FileBrowserVisibilityNone)
+        << "the list is too short";
     DialogAnswerer dialogs({ok_button});
     FileBrowserNewDirectory(nullptr, browser);
     EXPECT_EQ(dialogs.seen, Seen{});
@@ -110,7 +114,7 @@ TEST_F(FileBrowserOperationsTest, NewDirectoryTakesTheFirstFreeNumberAndSelectsI
     ASSERT_GE(index, 0) << "not listed";
     EXPECT_EQ(Selection(), std::vector<int>{index});
     EXPECT_EQ(browser->focus_index, index);
-    EXPECT_EQ(FileBrowserObjectVisibility(browser, index), 2);
+    EXPECT_EQ(FileBrowserObjectVisibility(browser, index), FileBrowserVisibilityFully);
 }
 
 TEST_F(FileBrowserOperationsTest, NewDirectoryStopsSilentlyWhenEveryNameIsTaken)

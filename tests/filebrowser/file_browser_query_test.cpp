@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "filebrowser/file_browser_private.h"
+#include "filebrowser/file_browser_query.h"
+#include "filebrowser/file_browser_window.h"
 #include "tests/filebrowser/browser_fixture.h"
 #include "tests/harness/harness.h"
 #include "toolkit/combo_history.h"

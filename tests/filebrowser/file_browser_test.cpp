@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "filebrowser/file_browser_private.h"
+#include "filebrowser/file_browser_draw.h"
+#include "filebrowser/file_browser_input.h"
+#include "filebrowser/file_browser_layout.h"
+#include "filebrowser/file_browser_listing.h"
+#include "filebrowser/file_browser_window.h"
 #include "filebrowser/paths.h"
 #include "tests/filebrowser/browser_fixture.h"
 #include "tests/harness/harness.h"

@@ -246,6 +246,26 @@ TEST(StrHasPrefixNoCase, ComparesWithoutCase)
             << "text [" << Str(c.text) << "] prefix [" << Str(c.prefix) << "]";
 }
 
+TEST(StrJoin, JoinsWithTheDelimiterBetween)
+{
+    const char *words[] = {"/tmp/a b", "", "/tmp/\xc3\xa9"};
+    const struct {
+        const char *const *list;
+        int count;
+        const char *expected;
+    } cases[] = {
+        {words, 1, "/tmp/a b"},
+        {words, 3, "/tmp/a b,,/tmp/\xc3\xa9"},
+        {words, 0, ""},
+        {nullptr, 2, ""},
+    };
+    for (const auto &c : cases) {
+        char *text = StrJoin(c.list, c.count, ',');
+        EXPECT_STREQ(text, c.expected) << c.count << " words";
+        g_free(text);
+    }
+}
+
 TEST(StrAppendAndCopy, GrowAndCopyNullTolerantly)
 {
     char *text = StrAppend(nullptr, "ab");
