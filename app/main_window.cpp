@@ -101,14 +101,14 @@ static void MainWindowBuildModes(MainWindow *w, GtkWidget *content)
     MainWindowPack(vbox, scrolled, TRUE, TRUE, 0);
 
     const gchar *titles[] = {"Name", "Rate", "Bits", "Chs"};
-    static const int widths[] = {150, 45, 30, 20};
+    static constexpr int kColumnWidths[] = {150, 45, 30, 20};
     w->mode_list = gtk_clist_new_with_titles(4, const_cast<gchar **>(titles));
     GtkCList *list = GTK_CLIST(w->mode_list);
     gtk_clist_column_titles_passive(list);
     gtk_clist_set_reorderable(list, FALSE);
     gtk_clist_set_selection_mode(list, GTK_SELECTION_BROWSE);
     for (int column = 0; column < 4; column++) {
-        gtk_clist_set_column_width(list, column, widths[column]);
+        gtk_clist_set_column_width(list, column, kColumnWidths[column]);
         gtk_clist_set_column_justification(list, column,
                                            column == 0 ? GTK_JUSTIFY_LEFT : GTK_JUSTIFY_RIGHT);
     }
@@ -289,13 +289,6 @@ MainWindow *MainWindowNew(int argc, char **argv)
     return w;
 }
 
-static void MainWindowDestroyWidget(GtkWidget **widget)
-{
-    if (*widget)
-        gtk_widget_destroy(*widget);
-    *widget = nullptr;
-}
-
 void MainWindowDestroy(MainWindow *w)
 {
     if (!w)
@@ -311,7 +304,7 @@ void MainWindowDestroy(MainWindow *w)
         &w->status_label,   &w->main_vbox,     &w->toplevel,
     };
     for (GtkWidget **widget : order)
-        MainWindowDestroyWidget(widget);
+        GUIDestroyWidget(widget);
     g_free(w);
 }
 

@@ -28,11 +28,10 @@ static void MainWindowShowObject(MainWindow *w, const char *path)
     if (SoundClientGetObjectAttributes(w->connection, path, &attributes) != 0)
         return;
     if (attributes.format == SoundFormatDsp) {
-        char *text =
+        g_autofree char *text =
             g_strdup_printf("DSP Sound Object  %i Hz  %i Bits  %i Ch", int(attributes.sample_rate),
                             int(attributes.sample_size), int(attributes.channels));
         MainWindowSetStatus(w, text, 1);
-        g_free(text);
     } else {
         MainWindowSetStatus(w, attributes.format == SoundFormatMidi ? "MIDI Sound Object" : "", 1);
     }
@@ -44,7 +43,7 @@ void MainWindowBrowse(GtkWidget *button, gpointer data)
     MainWindow *w = static_cast<MainWindow *>(data);
     if (!w || FileBrowserIsQuerying())
         return;
-    char *start = MainWindowBrowseStart(w);
+    g_autofree char *start = MainWindowBrowseStart(w);
     FileBrowserFileType **types = nullptr;
     int type_count = 0;
     FileBrowserTypeListAppend(&types, &type_count, ".wav .voc .mid", "Sound files");
@@ -58,17 +57,15 @@ void MainWindowBrowse(GtkWidget *button, gpointer data)
     /* Only the first path is used; the browser owns the list, and the connection is read
      * only now because the poll timer ran during the query. */
     if (confirmed && path_count > 0 && paths && paths[0]) {
-        char *path = g_strdup(paths[0]);
+        g_autofree char *path = g_strdup(paths[0]);
         if (w->file_entry) {
             gtk_entry_set_text(GTK_ENTRY(w->file_entry), path);
             gtk_entry_set_position(GTK_ENTRY(w->file_entry), -1);
         }
         MainWindowShowObject(w, path);
-        g_free(path);
     }
 
     FileBrowserSetTransientFor(nullptr);
     MainWindowUpdateSensitivity(w);
     FileBrowserTypeListFree(types, type_count);
-    g_free(start);
 }

@@ -32,10 +32,9 @@ static int MainWindowCellNumber(GtkCList *list, int row, int column)
 static void MainWindowChangeMode(MainWindow *w, const gchar *name)
 {
     bool changed = SoundClientSetMode(w->connection, name) == 0;
-    gchar *status = g_strdup_printf(
+    g_autofree gchar *status = g_strdup_printf(
         changed ? "Changed to audio mode \"%s\"" : "Failed to change to audio mode \"%s\"", name);
     MainWindowSetStatus(w, status, 1);
-    g_free(status);
 }
 
 void MainWindowModeSelected(GtkCList *list, gint row, gint column, GdkEventButton *event,
@@ -46,14 +45,13 @@ void MainWindowModeSelected(GtkCList *list, gint row, gint column, GdkEventButto
     MainWindow *w = static_cast<MainWindow *>(data);
     if (!w || !list)
         return;
-    gchar *name = g_strdup(MainWindowCellText(list, row, 0));
+    g_autofree gchar *name = g_strdup(MainWindowCellText(list, row, 0));
     w->sample_rate = MainWindowCellNumber(list, row, 1);
     w->sample_size = MainWindowCellNumber(list, row, 2);
     w->channels = MainWindowCellNumber(list, row, 3);
     /* Frozen only while MainWindowFillModes selects the current mode's row. */
     if (name && w->connection && list->freeze_count == 0)
         MainWindowChangeMode(w, name);
-    g_free(name);
     MainWindowShowModeRow(list, row);
 }
 
@@ -134,9 +132,9 @@ static void MainWindowVolumeChanged(GtkAdjustment *adjustment, MainWindow *w, co
         values.volume_right = 1.0 - MainWindowScaleValue(w->right_scale);
         SoundClientSetValues(w->connection, w->playing_id, &values);
     }
-    gchar *status = g_strdup_printf(format, level * 100.0, MainWindowChannelWord(w->channels));
+    g_autofree gchar *status =
+        g_strdup_printf(format, level * 100.0, MainWindowChannelWord(w->channels));
     MainWindowSetStatus(w, status, 1);
-    g_free(status);
 }
 
 void MainWindowVolumeChangedLeft(GtkAdjustment *adjustment, gpointer data)
@@ -166,8 +164,7 @@ void MainWindowRateChanged(GtkAdjustment *adjustment, gpointer data)
         values.sample_rate = deviance > w->sample_rate ? deviance : 0;
         SoundClientSetValues(w->connection, w->playing_id, &values);
     }
-    gchar *status =
+    g_autofree gchar *status =
         g_strdup_printf("Sample Rate Devience %i Hz  (Actual %i Hz)", deviance, w->sample_rate);
     MainWindowSetStatus(w, status, 1);
-    g_free(status);
 }

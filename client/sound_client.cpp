@@ -23,11 +23,10 @@ int SoundClientOpenDevices(SoundConnection *connection)
 {
     if (!connection)
         return -1;
-    SoundDevice *device = g_try_new0(SoundDevice, 1);
-    if (!device || SoundDeviceCreate(device, connection->window,
-                                     SoundClientCooperativeLevel(connection->cooperation),
-                                     connection->channels, connection->sample_rate,
-                                     connection->sample_size) < 0) {
+    SoundDevice *device = g_new0(SoundDevice, 1);
+    if (SoundDeviceCreate(
+            device, connection->window, SoundClientCooperativeLevel(connection->cooperation),
+            connection->channels, connection->sample_rate, connection->sample_size) < 0) {
         SoundDeviceRelease(device);
         g_free(device);
         PlatformMessageBox(connection->window, "Error initializing DirectSound.",
@@ -148,10 +147,7 @@ void SoundClientQueueEvent(SoundConnection *connection, int type, const void *pa
     SoundEvent scratch = {};
     if (!SoundClientFillEvent(&scratch, type, payload))
         return;
-    SoundEvent *event = g_try_new0(SoundEvent, 1);
-    if (!event)
-        return;
-    *event = scratch;
+    auto *event = static_cast<SoundEvent *>(g_memdup2(&scratch, sizeof scratch));
     /* When the queue cannot grow, this event is lost and the queued ones stay. */
     if (!GrowArrayAppend(&connection->events, &connection->event_count, event))
         g_free(event);

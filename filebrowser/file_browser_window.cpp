@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include "filebrowser/file_browser_window.h"
+#include "toolkit/gui.h"
 #include "filebrowser/file_browser_accessible.h"
 #include "filebrowser/file_browser_dnd.h"
 #include "filebrowser/file_browser_input.h"
@@ -606,14 +607,6 @@ FileBrowser *FileBrowserGet(void)
     return file_browser;
 }
 
-static void FileBrowserDestroyWidget(GtkWidget **widget)
-{
-    GtkWidget *doomed = *widget;
-    *widget = nullptr;
-    if (doomed)
-        gtk_widget_destroy(doomed);
-}
-
 static void FileBrowserFreeIcons(FileBrowser *browser)
 {
     for (int i = 0; i < browser->icon_count; i++) {
@@ -652,7 +645,7 @@ static void FileBrowserFreeData(FileBrowser *browser)
 static void FileBrowserDestroyWidgets(FileBrowser *browser)
 {
     GtkWidget *menu = browser->menu;
-    FileBrowserDestroyWidget(&browser->menu);
+    GUIDestroyWidget(&browser->menu);
     if (menu)
         g_object_unref(menu);
     GtkWidget **widgets[] = {
@@ -668,7 +661,7 @@ static void FileBrowserDestroyWidgets(FileBrowser *browser)
         &browser->toplevel,
     };
     for (GtkWidget **widget : widgets)
-        FileBrowserDestroyWidget(widget);
+        GUIDestroyWidget(widget);
     browser->ok_label = browser->cancel_label = nullptr;
 }
 

@@ -6,9 +6,8 @@ GBytes *PlatformResourceLookup(const char *type, const char *name)
 {
     if (!type || !name || !*type || !*name)
         return nullptr;
-    char *path = g_strdup_printf("/brelvo/%s/%s", type, name);
+    g_autofree char *path = g_strdup_printf("/brelvo/%s/%s", type, name);
     GBytes *bytes = g_resources_lookup_data(path, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
-    g_free(path);
     if (bytes && g_bytes_get_size(bytes) == 0) {
         g_bytes_unref(bytes);
         return nullptr;

@@ -66,9 +66,8 @@ static void GUIComboHistoryActivate(GtkWidget *entry, gpointer data)
     GUIComboHistory *record = static_cast<GUIComboHistory *>(data);
     const char *current = gtk_entry_get_text(GTK_ENTRY(entry));
     if (current) {
-        char *text = g_strdup(current);
+        g_autofree char *text = g_strdup(current);
         GUIComboHistoryAdd(record->combo, text);
-        g_free(text);
     }
     if (record->activate_handler)
         record->activate_handler(record->combo, record->user_data);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/grow_array.h"
+
 /* The image that follows the pointer during drags; made on first use, never destroyed. */
 struct GUIDNDIcon {
     GtkWidget *window;
@@ -217,18 +219,37 @@ void GUIDNDSetIcon(GdkPixmap *pixmap, GdkBitmap *mask, int hot_x, int hot_y)
 
 /* ---- Dropped file lists ---- */
 
+/* Adds `path` (taken; null adds nothing) to the list being built; false, with `path` freed,
+ * when the list cannot grow. */
+static bool GUIDNDAddPath(char ***paths, int *count, char *path)
+{
+    if (!path || GrowArrayAppend(paths, count, path))
+        return true;
+    g_free(path);
+    return false;
+}
+
+/* Ends the list with its null. A list that could not take every path is freed whole and
+ * null is returned: a drop is taken complete or not at all. */
+static char **GUIDNDEndPaths(char **paths, int count, bool complete)
+{
+    if (complete && GrowArrayAppend(&paths, &count, static_cast<char *>(nullptr)))
+        return paths;
+    for (int i = 0; i < count; i++)
+        g_free(paths[i]);
+    g_free(paths);
+    return nullptr;
+}
+
 static char **GUIDNDUriListPaths(const char *text)
 {
-    GPtrArray *paths = g_ptr_array_new();
-    char **uris = g_uri_list_extract_uris(text);
-    for (int i = 0; uris && uris[i]; i++) {
-        char *path = g_filename_from_uri(uris[i], nullptr, nullptr);
-        if (path)
-            g_ptr_array_add(paths, path);
-    }
-    g_strfreev(uris);
-    g_ptr_array_add(paths, nullptr);
-    return reinterpret_cast<char **>(g_ptr_array_free(paths, FALSE));
+    char **paths = nullptr;
+    int count = 0;
+    bool complete = true;
+    g_auto(GStrv) uris = g_uri_list_extract_uris(text);
+    for (int i = 0; complete && uris && uris[i]; i++)
+        complete = GUIDNDAddPath(&paths, &count, g_filename_from_uri(uris[i], nullptr, nullptr));
+    return GUIDNDEndPaths(paths, count, complete);
 }
 
 /* The path of one "file://" item of [start, end), or null. */
@@ -255,8 +276,10 @@ static int GUIDNDIsItemEnd(char c)
 
 static char **GUIDNDItemPaths(const char *bytes, int length)
 {
-    GPtrArray *paths = g_ptr_array_new();
-    for (int at = 0; at < length;) {
+    char **paths = nullptr;
+    int count = 0;
+    bool complete = true;
+    for (int at = 0; complete && at < length;) {
         if (GUIDNDIsItemEnd(bytes[at])) {
             at++;
             continue;
@@ -264,13 +287,10 @@ static char **GUIDNDItemPaths(const char *bytes, int length)
         int end = at;
         while (end < length && !GUIDNDIsItemEnd(bytes[end]))
             end++;
-        char *path = GUIDNDItemPath(bytes + at, bytes + end);
-        if (path)
-            g_ptr_array_add(paths, path);
+        complete = GUIDNDAddPath(&paths, &count, GUIDNDItemPath(bytes + at, bytes + end));
         at = end;
     }
-    g_ptr_array_add(paths, nullptr);
-    return reinterpret_cast<char **>(g_ptr_array_free(paths, FALSE));
+    return GUIDNDEndPaths(paths, count, complete);
 }
 
 char **GUIDNDFilePaths(const guchar *data, int length, int uri_list, int *count)
@@ -282,12 +302,16 @@ char **GUIDNDFilePaths(const guchar *data, int length, int uri_list, int *count)
         return nullptr;
     char **paths;
     if (uri_list) {
-        char *text = g_strndup(reinterpret_cast<const char *>(data), size_t(length));
+        /* The list is parsed from a terminated copy; without memory for it nothing is dropped. */
+        g_autofree char *text = static_cast<char *>(g_try_malloc(size_t(length) + 1));
+        if (!text)
+            return nullptr;
+        memcpy(text, data, size_t(length));
+        text[length] = '\0';
         paths = GUIDNDUriListPaths(text);
-        g_free(text);
     } else {
         paths = GUIDNDItemPaths(reinterpret_cast<const char *>(data), length);
     }
-    *counted = int(g_strv_length(paths));
+    *counted = paths ? int(g_strv_length(paths)) : 0;
     return paths;
 }

@@ -31,5 +31,5 @@ void GUIDNDSetIcon(GdkPixmap *pixmap, GdkBitmap *mask, int hot_x, int hot_y);
  * separated URIs, '#' comment lines); otherwise "file://" items separated by NULs or line
  * breaks, each counting from the first slash after its prefix. %XX escapes are decoded (an item
  * that does not decode cleanly is taken as it stands); other items are left out. New
- * NULL-terminated list (g_strfreev) of `count` paths. */
+ * NULL-terminated list (g_strfreev) of `count` paths; null (count 0) when memory runs out. */
 char **GUIDNDFilePaths(const guchar *data, int length, int uri_list, int *count);

@@ -231,13 +231,12 @@ void GUISetAccessibleNameFromLabel(GtkWidget *widget, const char *text)
 {
     if (!text)
         return;
-    char *name = g_strdup(text);
+    g_autofree char *name = g_strdup(text);
     g_strchomp(name);
     size_t length = strlen(name);
     if (length > 1 && name[length - 1] == ':')
         name[length - 1] = '\0';
     GUISetAccessibleName(widget, name);
-    g_free(name);
 }
 
 GtkWidget *GUIPromptBarNew(GUIXpm xpm, const char *text, GtkWidget **label_rtn,
@@ -330,4 +329,22 @@ gboolean GUIWindowKeyFocusFirst(GtkWidget *widget, GdkEventKey *event, gpointer 
         return TRUE;
     }
     return gtk_window_activate_key(window, event);
+}
+
+GtkWidget *GUIPopupWindowNew(void)
+{
+    GtkWidget *window = gtk_window_new(GTK_WINDOW_POPUP);
+    gtk_widget_add_events(window, GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
+    gtk_widget_realize(window);
+    gdk_window_set_decorations(window->window, GdkWMDecoration(0));
+    gdk_window_set_functions(window->window, GdkWMFunction(0));
+    return window;
+}
+
+void GUIDestroyWidget(GtkWidget **field)
+{
+    GtkWidget *widget = *field;
+    *field = nullptr;
+    if (widget)
+        gtk_widget_destroy(widget);
 }

@@ -44,3 +44,10 @@ GtkWidget *GUIPromptBarBrowse(GUIXpm xpm, const char *text, GtkWidget **label_rt
  * before its focused widget; with this handler the focused widget answers first, a focused
  * button also its activation keys (space, Return, Enter), and the accelerators get the rest. */
 gboolean GUIWindowKeyFocusFirst(GtkWidget *widget, GdkEventKey *event, gpointer data);
+
+/* A realized, borderless popup window (not shown) that takes key events; the window manager
+ * gives it no decorations and no functions. */
+GtkWidget *GUIPopupWindowNew(void);
+/* Empties `*field`, then destroys the widget it held (if any): handlers that run during the
+ * destruction already see the field empty. */
+void GUIDestroyWidget(GtkWidget **field);

@@ -161,9 +161,8 @@ static GtkWidget *GUIMenuAppendEntry(GtkWidget *menu, GUIMenuItemParts *parts,
     GUISetAccessibleName(item, text ? text : "(null)");
 
     if (key) {
-        char *accel_text = GUIMenuAccelText(key, mods);
+        g_autofree char *accel_text = GUIMenuAccelText(key, mods);
         GtkWidget *accel_label = gtk_label_new(accel_text);
-        g_free(accel_text);
         gtk_label_set_justify(GTK_LABEL(accel_label), GTK_JUSTIFY_RIGHT);
         gtk_table_attach(GTK_TABLE(table), accel_label, 2, 3, 0, 1, GTK_SHRINK, GTK_SHRINK, 0, 0);
         gtk_widget_show(accel_label);

@@ -331,11 +331,7 @@ PopupList *PopupListNew(void)
     PopupList *list = g_try_new0(PopupList, 1);
     if (!list)
         return nullptr;
-    list->window = gtk_window_new(GTK_WINDOW_POPUP);
-    gtk_widget_add_events(list->window, GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
-    gtk_widget_realize(list->window);
-    gdk_window_set_decorations(list->window->window, GdkWMDecoration(0));
-    gdk_window_set_functions(list->window->window, GdkWMFunction(0));
+    list->window = GUIPopupWindowNew();
 
     list->vbox = gtk_vbox_new(FALSE, 0);
     gtk_container_add(GTK_CONTAINER(list->window), list->vbox);
@@ -383,20 +379,12 @@ PopupList *PopupListNew(void)
 
 static void PopupListFree(PopupList *list)
 {
-    if (list->clist) {
-        GtkWidget *clist = list->clist;
-        list->clist = nullptr;
-        gtk_widget_destroy(clist);
-    }
+    GUIDestroyWidget(&list->clist);
     list->vscrollbar = nullptr;
     list->hscrollbar = nullptr;
-    GtkWidget **owned[] = {&list->scrolled_window, &list->vbox, &list->window};
-    for (GtkWidget **field : owned) {
-        GtkWidget *widget = *field;
-        *field = nullptr;
-        if (widget)
-            gtk_widget_destroy(widget);
-    }
+    GUIDestroyWidget(&list->scrolled_window);
+    GUIDestroyWidget(&list->vbox);
+    GUIDestroyWidget(&list->window);
     g_free(list->result);
     g_free(list);
 }
@@ -419,14 +407,10 @@ void PopupListDestroy(PopupList *list)
 static int PopupListAppendRow(PopupList *list)
 {
     GtkCList *clist = GTK_CLIST(list->clist);
-    gchar **cells = g_try_new0(gchar *, clist->columns + 1);
-    if (cells) {
-        for (int i = 0; i < clist->columns; i++)
-            cells[i] = g_strdup("X");
-    }
-    int row = gtk_clist_append(clist, cells);
-    g_strfreev(cells);
-    return row;
+    g_auto(GStrv) cells = g_new0(gchar *, clist->columns + 1);
+    for (int i = 0; i < clist->columns; i++)
+        cells[i] = g_strdup("X");
+    return gtk_clist_append(clist, cells);
 }
 
 static void PopupListAppendCell(PopupList *list, const char *text, GdkPixmap *pixmap,

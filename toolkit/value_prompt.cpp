@@ -242,13 +242,9 @@ static void ValuePromptBuild(ValuePrompt *prompt)
 {
     if (!prompt->initialized || prompt->window)
         return;
-    prompt->window = gtk_window_new(GTK_WINDOW_POPUP);
-    gtk_widget_add_events(prompt->window, GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
+    prompt->window = GUIPopupWindowNew();
     g_signal_connect(prompt->window, "key_press_event", G_CALLBACK(ValuePromptKeyEvent), prompt);
     g_signal_connect(prompt->window, "key_release_event", G_CALLBACK(ValuePromptKeyEvent), prompt);
-    gtk_widget_realize(prompt->window);
-    gdk_window_set_decorations(prompt->window->window, GdkWMDecoration(0));
-    gdk_window_set_functions(prompt->window->window, GdkWMFunction(0));
     gtk_widget_set_size_request(prompt->window, 250, 30);
     g_signal_connect(prompt->window, "delete_event", G_CALLBACK(ValuePromptDeleteEvent), prompt);
     gtk_widget_add_events(prompt->window, GDK_FOCUS_CHANGE_MASK);
@@ -300,12 +296,8 @@ void ValuePromptDestroy(void)
         GtkWidget **fields[] = {&prompt->cancel_button, &prompt->ok_button, &prompt->apply_button,
                                 &prompt->entry,         &prompt->label,     &prompt->hbox,
                                 &prompt->window};
-        for (GtkWidget **field : fields) {
-            GtkWidget *widget = *field;
-            *field = nullptr;
-            if (widget)
-                gtk_widget_destroy(widget);
-        }
+        for (GtkWidget **field : fields)
+            GUIDestroyWidget(field);
     }
     *prompt = ValuePrompt();
 }

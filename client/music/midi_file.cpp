@@ -169,12 +169,27 @@ struct MidiTrackSpan {
     gsize length; /* header included */
 };
 
-/* Collects the whole tracks after the header (at most `declared`); their worst verdict. */
-MidiFileVerdict MidiFileScan(const guint8 *data, gsize size, gsize pos, int declared,
-                             GArray *tracks)
+/* The whole tracks found by the scan, in a list sized once for all it can hold. */
+struct MidiTrackList {
+    MidiTrackSpan *spans;
+    int count;
+    int room;
+};
+
+/* A list for `declared` tracks, or for as many chunk headers as the `left` bytes can hold when
+ * that is fewer. Free `spans` with g_free. */
+MidiTrackList MidiTrackListNew(int declared, gsize left)
+{
+    gsize fit = left / kChunkHeader;
+    int room = fit < gsize(declared) ? int(fit) : declared;
+    return {g_new0(MidiTrackSpan, room), 0, room};
+}
+
+/* Collects the whole tracks after the header (at most the list's room); their worst verdict. */
+MidiFileVerdict MidiFileScan(const guint8 *data, gsize size, gsize pos, MidiTrackList *tracks)
 {
     MidiFileVerdict verdict = MidiFilePlayable;
-    while (size - pos >= kChunkHeader && int(tracks->len) < declared) {
+    while (size - pos >= kChunkHeader && tracks->count < tracks->room) {
         const guint8 *chunk = data + pos;
         guint32 length = MidiFileRead32(chunk + 4);
         if (!MidiFileChunkIdIsAscii(chunk) || length > size - pos - kChunkHeader)
@@ -185,27 +200,28 @@ MidiFileVerdict MidiFileScan(const guint8 *data, gsize size, gsize pos, int decl
                 return track;
             if (track == MidiFileUnplayable)
                 verdict = track;
-            MidiTrackSpan span = {pos, kChunkHeader + length};
-            g_array_append_val(tracks, span);
+            tracks->spans[tracks->count++] = {pos, kChunkHeader + length};
         }
         pos += kChunkHeader + length;
     }
     return verdict;
 }
 
-guint8 *MidiFileCopy(const guint8 *data, GArray *tracks, gsize *out_size)
+guint8 *MidiFileCopy(const guint8 *data, const MidiTrackList &tracks, gsize *out_size)
 {
     gsize total = kChunkHeader + kHeaderData;
-    for (guint i = 0; i < tracks->len; i++)
-        total += g_array_index(tracks, MidiTrackSpan, i).length;
-    auto *copy = static_cast<guint8 *>(g_malloc(total));
+    for (int i = 0; i < tracks.count; i++)
+        total += tracks.spans[i].length;
+    auto *copy = static_cast<guint8 *>(g_try_malloc(total));
+    if (!copy)
+        return nullptr;
     memcpy(copy, "MThd\0\0\0\6", kChunkHeader);
     memcpy(copy + 8, data + 8, 2);
-    MidiFilePut16(copy + 10, guint16(tracks->len));
+    MidiFilePut16(copy + 10, guint16(tracks.count));
     memcpy(copy + 12, data + 12, 2);
     gsize pos = kChunkHeader + kHeaderData;
-    for (guint i = 0; i < tracks->len; i++) {
-        const MidiTrackSpan &span = g_array_index(tracks, MidiTrackSpan, i);
+    for (int i = 0; i < tracks.count; i++) {
+        const MidiTrackSpan &span = tracks.spans[i];
         memcpy(copy + pos, data + span.start, span.length);
         pos += span.length;
     }
@@ -223,15 +239,15 @@ MidiFileVerdict MidiFileTidy(const guint8 *data, gsize size, guint8 **out, gsize
     int declared = data ? MidiFileHeader(data, size, &header_length) : 0;
     if (!out || !out_size || declared == 0)
         return MidiFileNotStandard;
-    GArray *tracks = g_array_new(FALSE, FALSE, sizeof(MidiTrackSpan));
-    MidiFileVerdict verdict =
-        MidiFileScan(data, size, kChunkHeader + header_length, declared, tracks);
-    if (verdict != MidiFileNotStandard && tracks->len == 0)
+    gsize pos = kChunkHeader + header_length;
+    MidiTrackList tracks = MidiTrackListNew(declared, size - pos);
+    MidiFileVerdict verdict = MidiFileScan(data, size, pos, &tracks);
+    if (verdict != MidiFileNotStandard && tracks.count == 0)
         verdict = MidiFileNotStandard;
-    if (verdict == MidiFilePlayable && ((data[12] & 0x80) || int(tracks->len) > kMidiFileMaxTracks))
+    if (verdict == MidiFilePlayable && ((data[12] & 0x80) || tracks.count > kMidiFileMaxTracks))
         verdict = MidiFileUnplayable;
     if (verdict == MidiFilePlayable)
         *out = MidiFileCopy(data, tracks, out_size);
-    g_array_free(tracks, TRUE);
+    g_free(tracks.spans);
     return verdict;
 }

@@ -15,7 +15,8 @@ enum MidiFileVerdict {
 constexpr int kMidiFileMaxTracks = 127;
 
 /* Checks `data` and, when it is playable, hands out in `*out` (free with g_free) a copy made
- * of a 6-byte header that counts the whole tracks and of those tracks alone.
+ * of a 6-byte header that counts the whole tracks and of those tracks alone; `*out` stays null
+ * when there is no memory for the copy.
  *
  * The header must be a whole "MThd" chunk of at least 6 bytes with format 0, 1 or 2, a
  * non-zero track count and a non-zero division. The chunks after it are read until the file

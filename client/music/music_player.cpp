@@ -74,11 +74,9 @@ bool MusicPlayerLoadSoundFont(MusicPlayer *player)
 {
     const char *dir = sound_font_dir ? sound_font_dir : kDefaultSoundFontDir;
     for (const char *name : kSoundFontNames) {
-        gchar *path = g_build_filename(dir, name, nullptr);
-        bool loaded = g_file_test(path, G_FILE_TEST_IS_REGULAR) &&
-                      fluid_synth_sfload(player->synth, path, 1) != FLUID_FAILED;
-        g_free(path);
-        if (loaded)
+        g_autofree gchar *path = g_build_filename(dir, name, nullptr);
+        if (g_file_test(path, G_FILE_TEST_IS_REGULAR) &&
+            fluid_synth_sfload(player->synth, path, 1) != FLUID_FAILED)
             return true;
     }
     return false;
@@ -329,8 +327,8 @@ guint8 *MusicLoaderReadFile(const char *path, gsize *size)
     guint8 *data = nullptr;
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMidiFileMaxSize) {
         *size = gsize(info.st_size);
-        data = static_cast<guint8 *>(g_malloc(*size ? *size : 1));
-        if (!MusicLoaderReadAll(fd, data, *size)) {
+        data = static_cast<guint8 *>(g_try_malloc(*size ? *size : 1));
+        if (data && !MusicLoaderReadAll(fd, data, *size)) {
             g_free(data);
             data = nullptr;
         }
@@ -345,21 +343,21 @@ guint8 *MusicLoaderReadFile(const char *path, gsize *size)
  * fails where the file is handed to it. */
 const char *MusicLoaderGetSegment(MusicPlayer *player, const char *name)
 {
-    gchar *path = g_build_filename(player->loader->directory, name, nullptr);
+    g_autofree gchar *path = g_build_filename(player->loader->directory, name, nullptr);
     gsize size = 0, tidy_size = 0;
-    guint8 *data = MusicLoaderReadFile(path, &size);
-    g_free(path);
-    guint8 *tidy = nullptr;
+    g_autofree guint8 *data = MusicLoaderReadFile(path, &size);
+    g_autofree guint8 *tidy = nullptr;
     MidiFileVerdict verdict =
         data ? MidiFileTidy(data, size, &tidy, &tidy_size) : MidiFileNotStandard;
-    g_free(data);
+    /* A playable file whose copy found no memory fails as one that could not be read. */
+    if (verdict == MidiFilePlayable && !tidy)
+        verdict = MidiFileNotStandard;
     const char *failure = nullptr;
     if (verdict == MidiFileNotStandard || !(player->segment = new_fluid_player(player->synth)))
         failure = "LoadMIDI: Get object failed";
     else if (verdict == MidiFileUnplayable ||
              fluid_player_add_mem(player->segment, tidy, tidy_size) != FLUID_OK)
         failure = "LoadMIDI: SetParam (MIDI file) failed";
-    g_free(tidy);
     return failure;
 }
 
@@ -421,7 +419,8 @@ int LoadMIDI(MusicPlayer *player, const char *path)
         return -1;
     MusicPlayerUnload(player);
     MusicPlayerSettle(player);
-    gchar *directory, *name;
+    g_autofree gchar *directory = nullptr;
+    g_autofree gchar *name = nullptr;
     MusicPlayerSplitPath(path, &directory, &name);
     const char *failure = nullptr;
     if (!MusicLoaderSetSearchDirectory(player->loader, directory))
@@ -429,8 +428,6 @@ int LoadMIDI(MusicPlayer *player, const char *path)
     else if (!(failure = MusicLoaderGetSegment(player, name)) &&
              fluid_player_set_loop(player->segment, 1) != FLUID_OK)
         failure = "LoadMIDI: SetRepeats failed";
-    g_free(directory);
-    g_free(name);
     if (failure) {
         MusicPlayerMessage(failure);
         return -1;

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-/* Cooperative levels (accepted; the device has no analogue). */
+/* Cooperative levels: accepted and not used, the OpenAL device is opened alike for each. */
 enum {
     DSSCL_NORMAL = 0x00000001,
     DSSCL_PRIORITY = 0x00000002,
@@ -107,7 +107,8 @@ void SoundBufferSetDestroy(SoundBufferSet *set);
 
 /* Reads the whole sound into the set's shared memory (stops the set's buffers first). */
 HRESULT SoundBufferSetFill(SoundBufferSet *set, SoundBuffer *buffer);
-/* 1 when nothing was lost (always, here), S_OK when restored, negative on failure. */
+/* OpenAL never takes a buffer's data away, so nothing is ever lost: 1 (with `*restored` 0)
+ * for a set and buffer, CO_E_NOTINITIALIZED for null. */
 HRESULT SoundBufferSetRestore(SoundBufferSet *set, SoundBuffer *buffer, int *restored);
 /* The first buffer not playing (its index in `*index`), else a pseudo-random one (index -1). */
 SoundBuffer *SoundBufferSetPickFree(SoundBufferSet *set, int *index);

@@ -291,9 +291,7 @@ static HRESULT SoundFormatReadConverted(WaveFile *wave, const SoundAlFormat *for
     size_t block_size = kSoundConvertBlock - kSoundConvertBlock % size_t(format->block_bytes);
     if (block_size == 0)
         block_size = size_t(format->block_bytes);
-    auto *block = static_cast<guint8 *>(g_try_malloc(block_size));
-    if (!block)
-        return E_OUTOFMEMORY;
+    g_autofree auto *block = static_cast<guint8 *>(g_malloc(block_size));
     HRESULT hr = S_OK;
     for (;;) {
         uint32_t read = 0;
@@ -301,7 +299,6 @@ static HRESULT SoundFormatReadConverted(WaveFile *wave, const SoundAlFormat *for
             break;
         *written += SoundFormatConvert(format, block, read, out + *written);
     }
-    g_free(block);
     return hr;
 }
 

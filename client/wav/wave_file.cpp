@@ -161,7 +161,9 @@ static void WaveFreeFormat(WaveFile *wave)
 
 WaveFile *WaveFileNew()
 {
-    WaveFile *wave = g_new0(WaveFile, 1);
+    WaveFile *wave = g_try_new0(WaveFile, 1);
+    if (!wave)
+        return nullptr;
     for (float &gain : wave->gains)
         gain = 1.0f;
     return wave;
@@ -237,13 +239,11 @@ static HRESULT WaveOpenStreamDecoded(WaveFile *wave, WaveStream *stream)
 {
     wave->file = stream;
     wave->decoder = WaveDecoderOpen(stream);
-    auto *format = g_try_new0(WaveFormatEx, 1);
-    if (!wave->decoder || !format) {
-        HRESULT hr = wave->decoder ? E_OUTOFMEMORY : E_FAIL;
-        g_free(format);
+    if (!wave->decoder) {
         WaveFileClose(wave);
-        return hr;
+        return E_FAIL;
     }
+    auto *format = g_new0(WaveFormatEx, 1);
     WaveDecoderFormat(wave->decoder, format);
     wave->format = format;
     wave->format_size = int(sizeof *format);
@@ -335,9 +335,7 @@ static HRESULT WaveReadRiffData(WaveFile *wave, guint8 *out, uint32_t count)
     size_t block_size = kWaveReadBlock - kWaveReadBlock % WaveGainFrameBytes(&plan);
     if (block_size > count)
         block_size = count;
-    auto *block = static_cast<guint8 *>(g_try_malloc(block_size));
-    if (!block)
-        return E_OUTOFMEMORY;
+    g_autofree auto *block = static_cast<guint8 *>(g_malloc(block_size));
     HRESULT hr = S_OK;
     for (uint32_t done = 0; done < count && hr >= 0;) {
         size_t step = count - done < block_size ? count - done : block_size;
@@ -347,7 +345,6 @@ static HRESULT WaveReadRiffData(WaveFile *wave, guint8 *out, uint32_t count)
             hr = E_FAIL;
         done += uint32_t(step);
     }
-    g_free(block);
     return hr;
 }
 
@@ -363,11 +360,10 @@ static HRESULT WaveReadDecoded(WaveFile *wave, guint8 *out, uint32_t count, uint
         piece = frames;
     WaveGainPlan plan;
     bool scale = WaveGainPlanMake(wave, &plan);
-    guint8 *block = nullptr;
+    g_autofree guint8 *block = nullptr;
     bool aligned = reinterpret_cast<uintptr_t>(out) % sizeof(float) == 0;
-    if (piece && (scale || !aligned) &&
-        !(block = static_cast<guint8 *>(g_try_malloc(piece * frame))))
-        return E_OUTOFMEMORY;
+    if (piece && (scale || !aligned))
+        block = static_cast<guint8 *>(g_malloc(piece * frame));
     while (done < frames) {
         size_t want = frames - done < piece ? frames - done : piece;
         guint8 *target = out + done * frame;
@@ -380,7 +376,6 @@ static HRESULT WaveReadDecoded(WaveFile *wave, guint8 *out, uint32_t count, uint
             memcpy(target, block, got * frame);
         done += got;
     }
-    g_free(block);
     *read = uint32_t(done * frame);
     return S_OK;
 }

@@ -61,7 +61,8 @@ struct WaveFile {
                              describe the decoded frames, not the file */
 };
 
-/* A new WaveFile with gains 1.0 and nothing open; release with WaveFileDestroy. */
+/* A new WaveFile with gains 1.0 and nothing open, or null when memory runs out; release with
+ * WaveFileDestroy. */
 WaveFile *WaveFileNew();
 /* Closes the file and frees the format record and the record itself. */
 void WaveFileDestroy(WaveFile *wave);

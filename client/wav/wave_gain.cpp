@@ -21,7 +21,7 @@ static inline double LimitD(double value, double low, double high)
 }
 
 struct Scale8 {
-    static constexpr int bytes = 1;
+    static constexpr int kBytes = 1;
     static void Apply(guint8 *p, float gain)
     {
         float scaled = LimitF((float(p[0]) - 128.0f) * gain, -128.0f, 127.0f);
@@ -30,7 +30,7 @@ struct Scale8 {
 };
 
 struct Scale16 {
-    static constexpr int bytes = 2;
+    static constexpr int kBytes = 2;
     static void Apply(guint8 *p, float gain)
     {
         int16_t value = int16_t(p[0] | (p[1] << 8));
@@ -41,7 +41,7 @@ struct Scale16 {
 };
 
 struct Scale24 {
-    static constexpr int bytes = 3;
+    static constexpr int kBytes = 3;
     static void Apply(guint8 *p, float gain)
     {
         int32_t value = int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24);
@@ -54,7 +54,7 @@ struct Scale24 {
 };
 
 struct Scale32 {
-    static constexpr int bytes = 4;
+    static constexpr int kBytes = 4;
     static void Apply(guint8 *p, float gain)
     {
         uint32_t bits =
@@ -71,7 +71,7 @@ struct Scale32 {
 
 /* IEEE samples (float or double), scaled in their own precision. */
 template <typename Sample> struct ScaleReal {
-    static constexpr int bytes = sizeof(Sample);
+    static constexpr int kBytes = sizeof(Sample);
     static void Apply(guint8 *p, float gain)
     {
         Sample value;
@@ -86,7 +86,7 @@ template <typename Op> static void ScaleFrames(guint8 *p, size_t samples, const 
 {
     int channels = plan->channels;
     int position = 0;
-    for (size_t i = 0; i < samples; ++i, p += Op::bytes) {
+    for (size_t i = 0; i < samples; ++i, p += Op::kBytes) {
         Op::Apply(p, position < 4 ? plan->gains[position] : 1.0f);
         if (++position == channels)
             position = 0;
@@ -203,8 +203,8 @@ template <> void ScaleWholeSpan<Block16>(const guint8 *in, guint8 *out, const fl
 template <typename Op>
 static void ScaleBlocks(const guint8 *in, guint8 *out, size_t samples, const WaveGainPlan *plan)
 {
-    constexpr size_t step = kWaveGainSpan * sizeof(typename Op::Sample);
-    for (; samples >= kWaveGainSpan; samples -= kWaveGainSpan, in += step, out += step)
+    constexpr size_t kStep = kWaveGainSpan * sizeof(typename Op::Sample);
+    for (; samples >= kWaveGainSpan; samples -= kWaveGainSpan, in += kStep, out += kStep)
         ScaleWholeSpan<Op>(in, out, plan->span);
     if (samples)
         ScaleSpan<Op>(in, out, plan->span, samples);

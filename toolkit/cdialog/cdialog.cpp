@@ -425,19 +425,11 @@ void CDialogDestroy(void)
     cdialog_run_level = 0;
     CDialogUnmap(record);
     if (record->initialized) {
-        GtkWidget **owned[] = {&record->icon, &record->help_icon};
-        for (GtkWidget **field : owned) {
-            if (*field)
-                gtk_widget_destroy(*field);
-            *field = nullptr;
-        }
-        for (const CDialogButtonSpec &spec : kButtons) {
-            if (record->*spec.field)
-                gtk_widget_destroy(record->*spec.field);
-            record->*spec.field = nullptr;
-        }
-        if (record->dialog_window)
-            gtk_widget_destroy(record->dialog_window);
+        GUIDestroyWidget(&record->icon);
+        GUIDestroyWidget(&record->help_icon);
+        for (const CDialogButtonSpec &spec : kButtons)
+            GUIDestroyWidget(&(record->*spec.field));
+        GUIDestroyWidget(&record->dialog_window);
         if (record->accel_group)
             g_object_unref(record->accel_group);
     }
