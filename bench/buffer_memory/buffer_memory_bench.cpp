@@ -2,8 +2,8 @@
  * and the settled size while it plays, as ratios of the file's size over the resident size
  * of the open device before. The one copy that must stay is OpenAL's own. */
 
-#include "bench/common/bench_wave.h"
 #include "client/output/sound_device.h"
+#include "tests/harness/wave_bytes.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -19,10 +19,10 @@ constexpr uint32_t DATA_BYTES = 256u * 1024 * 1024;
 /* 16-bit stereo at 44100 Hz: a quiet tone, about 25 minutes long. */
 static bool WriteWave(const std::string &path)
 {
-    std::vector<guint8> block(100 * 4 * 1024);
-    for (size_t i = 0; i < block.size(); i += 2)
-        BenchLe16(&block[i], uint32_t(int(2000 * ((i / 4) % 100 < 50 ? 1 : -1))));
-    return BenchWriteWave(path, DATA_BYTES, block);
+    Bytes block;
+    for (size_t i = 0; i < 100 * 4 * 1024; i += 2)
+        BytesAppend(block, Le16(uint32_t(int(2000 * ((i / 4) % 100 < 50 ? 1 : -1)))));
+    return WaveWriteRepeated(path, FmtFields(1, 2, 44100, 16), DATA_BYTES, block);
 }
 
 /* A field of /proc/self/status in bytes (VmRSS, VmHWM). */

@@ -6,7 +6,8 @@
  * first reads "Ready" (the first connection made); its map time shows what the probe costs.
  * Usage: startup_bench program peer ready-probe-module */
 
-#include <X11/Xatom.h>
+#include "tests/harness/x_window.h"
+
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -36,23 +37,6 @@ double NowMs()
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-long WindowPid(Display *display, Window window)
-{
-    Atom atom = XInternAtom(display, "_NET_WM_PID", False);
-    Atom type;
-    int format;
-    unsigned long count = 0, after;
-    unsigned char *data = nullptr;
-    long pid = -1;
-    if (XGetWindowProperty(display, window, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count,
-                           &after, &data) == Success &&
-        data && count == 1)
-        pid = *reinterpret_cast<long *>(data);
-    if (data)
-        XFree(data);
-    return pid;
 }
 
 int IgnoreXError(Display *, XErrorEvent *)
@@ -128,7 +112,7 @@ Start TimeStart(Display *display, const char *path, const char *word = nullptr,
         XEvent event;
         XNextEvent(display, &event);
         if (event.type == MapNotify && result.map < 0 &&
-            WindowPid(display, event.xmap.window) == pid)
+            HarnessXCardinal(display, event.xmap.window, "_NET_WM_PID") == pid)
             result.map = NowMs() - start;
     }
     if (probe)

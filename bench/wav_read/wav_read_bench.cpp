@@ -3,8 +3,8 @@
  * data in a file that the RIFF reader refuses (a streaming RIFF size), decoded by libsndfile,
  * against sf_readf_short of that file alone. */
 
-#include "bench/common/bench_wave.h"
 #include "client/wav/wave_file.h"
+#include "tests/harness/wave_bytes.h"
 
 #include <sndfile.h>
 
@@ -23,10 +23,10 @@ constexpr int ROUNDS = 7;
 
 static bool WriteWave(const std::string &path)
 {
-    std::vector<guint8> block(1 << 20);
+    Bytes block(1 << 20);
     for (size_t i = 0; i < block.size(); ++i)
-        block[i] = guint8(i * 2654435761u >> 13);
-    return BenchWriteWave(path, DATA_BYTES, block);
+        block[i] = uint8_t(i * 2654435761u >> 13);
+    return WaveWriteRepeated(path, FmtFields(1, 2, 44100, 16), DATA_BYTES, block);
 }
 
 /* The same file with the streaming RIFF size 0xFFFFFFFF, which only libsndfile reads. */

@@ -1,57 +1,22 @@
 #include "tests/app/app_fixture.h"
 
 #include "tests/harness/harness.h"
+#include "tests/harness/wave_bytes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
 
-static void AppPut16(std::vector<unsigned char> &bytes, unsigned value)
-{
-    bytes.push_back(value & 0xFF);
-    bytes.push_back((value >> 8) & 0xFF);
-}
-
-static void AppPut32(std::vector<unsigned char> &bytes, unsigned long value)
-{
-    AppPut16(bytes, value & 0xFFFF);
-    AppPut16(bytes, (value >> 16) & 0xFFFF);
-}
-
-static void AppPutTag(std::vector<unsigned char> &bytes, const char *tag)
-{
-    bytes.insert(bytes.end(), tag, tag + 4);
-}
-
 std::vector<unsigned char> AppToneWav(int rate, int channels, double frequency, double seconds,
                                       double amplitude)
 {
-    long frames = std::lround(rate * seconds);
-    long fade = rate / 200;
-    std::vector<unsigned char> data;
-    for (long i = 0; i < frames; i++) {
-        double envelope = std::min({1.0, double(i) / fade, double(frames - 1 - i) / fade});
-        double value = amplitude * envelope * std::sin(2 * M_PI * frequency * double(i) / rate);
-        for (int c = 0; c < channels; c++)
-            AppPut16(data, static_cast<unsigned>(static_cast<int16_t>(std::lround(value * 32767))));
-    }
-    std::vector<unsigned char> bytes;
-    AppPutTag(bytes, "RIFF");
-    AppPut32(bytes, 4 + 8 + 16 + 8 + data.size());
-    AppPutTag(bytes, "WAVE");
-    AppPutTag(bytes, "fmt ");
-    AppPut32(bytes, 16);
-    AppPut16(bytes, 1);
-    AppPut16(bytes, channels);
-    AppPut32(bytes, rate);
-    AppPut32(bytes, static_cast<unsigned long>(rate) * channels * 2);
-    AppPut16(bytes, channels * 2);
-    AppPut16(bytes, 16);
-    AppPutTag(bytes, "data");
-    AppPut32(bytes, data.size());
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    return bytes;
+    int frames = int(std::lround(rate * seconds));
+    int fade = rate / 200;
+    std::vector<double> samples = Sine(frequency, rate, frames, amplitude);
+    for (int i = 0; i < frames; i++)
+        samples[i] *= std::min({1.0, double(i) / fade, double(frames - 1 - i) / fade});
+    return ToneWave(channels, rate, 16, samples);
 }
 
 static void AppLabelChanged(GObject *label, GParamSpec *, gpointer data)
@@ -136,6 +101,16 @@ std::vector<std::string> AppLabelCatcher::Log(GtkWidget *label) const
         if (entry.label == label)
             texts.push_back(entry.text);
     return texts;
+}
+
+std::string AppSensitivity(MainWindow *w)
+{
+    std::string flags;
+    for (GtkWidget *widget :
+         {w->location_entry, w->mode_list, w->file_entry, w->browse_button, w->play_button,
+          w->stop_button, w->repeat_toggle, w->rate_scale, w->left_scale, w->right_scale})
+        flags += gtk_widget_get_sensitive(widget) ? '1' : '0';
+    return flags;
 }
 
 double AppToneAtEnd(const std::vector<float> &samples, int rate, double frequency, int ms)

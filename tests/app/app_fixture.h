@@ -3,6 +3,8 @@
 /* What the application's tests share: tone files made in code, a log of the texts a label
  * shows, and the sound server's view of this process's output stream. */
 
+#include "app/main_window.h"
+
 #include <gtk/gtk.h>
 
 #include <string>
@@ -38,6 +40,9 @@ class AppLabelCatcher {
   private:
     gulong hook = 0;
 };
+
+/* The sensitivity of the window's controls in the record's order, '1' for sensitive. */
+std::string AppSensitivity(MainWindow *w);
 
 /* The level of `frequency` in the last `ms` milliseconds of `samples`. */
 double AppToneAtEnd(const std::vector<float> &samples, int rate, double frequency, int ms);

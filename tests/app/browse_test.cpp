@@ -42,11 +42,6 @@ static void ClickButton(GtkWidget *button)
     HarnessClickCentre(button);
 }
 
-static void BrowseRecordMessage(const char *caption, const char *text, void *data)
-{
-    static_cast<std::vector<std::string> *>(data)->push_back(std::string(caption) + ": " + text);
-}
-
 /* The main window on the test sound server with the shared dialog, prompt and browser made
  * in the program's order; the browser is driven from inside its query. */
 class BrowseTest : public testing::Test {
@@ -60,7 +55,7 @@ class BrowseTest : public testing::Test {
     {
         ASSERT_TRUE(HarnessHaveDisplay()) << "needs the X server of the test command";
         ASSERT_TRUE(HarnessSoundServerUp()) << "needs the sound server of the test command";
-        PlatformMessageBoxSetHook(BrowseRecordMessage, &messages);
+        PlatformMessageBoxSetHook(HarnessRecordMessage, &messages);
         dir = HarnessTempDir();
         ASSERT_FALSE(dir.empty());
         attributes_result = 0;

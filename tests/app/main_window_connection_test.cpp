@@ -41,7 +41,7 @@ TEST_F(SessionTest, StartUpConnectsAndSelectsTheCurrentMode)
     EXPECT_EQ(w->sample_rate, 11025);
     EXPECT_EQ(w->sample_size, 8);
     EXPECT_EQ(w->channels, 1);
-    EXPECT_EQ(SessionSensitivity(w), session_idle);
+    EXPECT_EQ(AppSensitivity(w), session_idle);
 }
 
 /* Each status text with the number of rows the mode list had at that moment. */
@@ -84,7 +84,7 @@ TEST_F(SessionTest, EnterInTheLocationEntryReconnects)
     EXPECT_EQ(SelectedRow(), 3) << "a new connection starts at 11025 Hz, 8 bits, mono";
     EXPECT_EQ(w->sample_rate, 11025);
     EXPECT_EQ(w->channels, 1);
-    EXPECT_EQ(SessionSensitivity(w), session_idle);
+    EXPECT_EQ(AppSensitivity(w), session_idle);
 }
 
 /* A second connect that runs inside the first one's "Connecting" status update (a second Enter
@@ -117,7 +117,7 @@ TEST_F(SessionTest, ConnectInsideAConnectsStatusUpdateLeavesOneConnection)
     EXPECT_EQ(w->connection, opens[0].connection);
     EXPECT_EQ(Status(), "Connected to Quarn server");
     EXPECT_EQ(GTK_CLIST(w->mode_list)->rows, 17);
-    EXPECT_EQ(SessionSensitivity(w), session_idle);
+    EXPECT_EQ(AppSensitivity(w), session_idle);
 }
 
 TEST_F(SessionTest, ModeChangeReachesTheSoundServer)

@@ -42,14 +42,14 @@ TEST_F(SessionTest, PlayRunsToTheObjectsOwnEnd)
     EXPECT_EQ(plays[0].values.sample_rate, 0);
     EXPECT_NE(w->playing_id, 0);
     EXPECT_EQ(w->playing_id, plays[0].id);
-    EXPECT_EQ(SessionSensitivity(w), session_playing);
+    EXPECT_EQ(AppSensitivity(w), session_playing);
 
     EXPECT_TRUE(WaitMessage("Sound object stopped")) << Status();
     HarnessRecording recording = HarnessRecordStop(recorder);
     EXPECT_NEAR(HeardFrequency(recording.left, recording.rate, 300), 880, 10);
     EXPECT_GT(HeardLevel(recording.left, recording.rate, 880, 300), 0.1);
     EXPECT_EQ(w->playing_id, 0);
-    EXPECT_EQ(SessionSensitivity(w), session_idle);
+    EXPECT_EQ(AppSensitivity(w), session_idle);
     HarnessRunFor(100);
     EXPECT_EQ(Status(), "Sound object stopped") << "a hint took the end's message";
     std::vector<std::string> expected = {"Playing sound object...", "Sound object stopped"};
@@ -67,7 +67,7 @@ TEST_F(SessionTest, AnObjectThatCannotPlayLeavesPlayUsable)
         KeyTo(w->file_entry, GDK_Return);
         EXPECT_EQ(Status(), "Unable to play sound object");
         EXPECT_EQ(w->playing_id, 0);
-        EXPECT_EQ(SessionSensitivity(w), session_idle);
+        EXPECT_EQ(AppSensitivity(w), session_idle);
     }
     EXPECT_EQ(AppClientCallsOf("Play").size(), 3u) << "Enter in the file entry plays";
 }
@@ -86,7 +86,7 @@ TEST_F(SessionTest, RepeatPlaysUntilStop)
     ASSERT_NE(w->playing_id, 0);
 
     /* While it plays nothing can start another object or reconnect. */
-    EXPECT_EQ(SessionSensitivity(w), session_playing);
+    EXPECT_EQ(AppSensitivity(w), session_playing);
     HarnessKeyTap(w->file_entry, GDK_Return);
     HarnessKeyTap(w->location_entry, GDK_Return);
     Click(w->play_button);
@@ -102,7 +102,7 @@ TEST_F(SessionTest, RepeatPlaysUntilStop)
     Click(w->stop_button);
     EXPECT_EQ(Status(), "Sound object stopped (user interrupted)");
     EXPECT_EQ(w->playing_id, 0);
-    EXPECT_EQ(SessionSensitivity(w), session_idle);
+    EXPECT_EQ(AppSensitivity(w), session_idle);
     HarnessRunFor(300);
     recording = HarnessRecordFor(300);
     EXPECT_LT(HarnessToneLevel(recording.left, recording.rate, 660), 0.01) << "still sounding";
@@ -218,7 +218,7 @@ TEST_F(SessionTest, StopRunInsideTheTicksStatusUpdateDoesNotStopTwice)
     EXPECT_EQ(w->playing_id, 0);
     std::vector<std::string> expected = {"Playing sound object...", "Sound object stopped"};
     EXPECT_EQ(log.Messages(), expected);
-    EXPECT_EQ(SessionSensitivity(w), session_idle);
+    EXPECT_EQ(AppSensitivity(w), session_idle);
 }
 
 /* Stop, then Play before the next tick: the new object takes the stopped one's id, and the
@@ -243,7 +243,7 @@ TEST_F(SessionTest, PlayRightAfterStopKeepsTheNewObject)
     }
     EXPECT_EQ(w->playing_id, first) << "the new object was taken for the stopped one";
     EXPECT_EQ(Status(), "Playing sound object...");
-    EXPECT_EQ(SessionSensitivity(w), session_playing);
+    EXPECT_EQ(AppSensitivity(w), session_playing);
     HarnessRecording heard = HarnessRecordFor(300);
     EXPECT_GT(HarnessToneLevel(heard.left, heard.rate, 440), 0.05);
     std::vector<std::string> expected = {"Playing sound object...",

@@ -1,25 +1,20 @@
 #include "app/main_window.h"
 #include "platform/message_box.h"
+#include "tests/app/app_fixture.h"
 #include "tests/harness/harness.h"
 
 #include <gtest/gtest.h>
 
 /* After gtest: Xlib defines None and Bool as macros. */
+#include "tests/harness/x_window.h"
 #include "tests/toolkit/toolkit_test_util.h"
 #include <gdk/gdkx.h>
-#include <X11/Xatom.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
 namespace {
-
-/* A message box would wait for a click; the tests read its texts instead. */
-void RecordMessage(const char *caption, const char *text, void *data)
-{
-    static_cast<std::vector<std::string> *>(data)->push_back(std::string(caption) + ": " + text);
-}
 
 class MainWindowTest : public ::testing::Test {
   protected:
@@ -29,7 +24,7 @@ class MainWindowTest : public ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(HarnessHaveDisplay()) << "needs the X server of the test command";
-        PlatformMessageBoxSetHook(RecordMessage, &messages);
+        PlatformMessageBoxSetHook(HarnessRecordMessage, &messages);
         w = MainWindowNew(0, nullptr);
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(HarnessRunUntil([&] { return gtk_widget_get_mapped(w->toplevel); }, 3000));
@@ -75,19 +70,11 @@ std::vector<std::string> LabelTexts(GtkWidget *widget)
 std::vector<long> MotifHints(GdkWindow *window)
 {
     Display *display = GDK_WINDOW_XDISPLAY(window);
-    Atom atom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
-    Atom type;
-    int format;
-    unsigned long count = 0, after;
-    unsigned char *data = nullptr;
-    std::vector<long> words;
-    if (XGetWindowProperty(display, GDK_WINDOW_XID(window), atom, 0, 5, False, atom, &type, &format,
-                           &count, &after, &data) == Success &&
-        data && format == 32)
-        for (unsigned long i = 0; i < count && i < 3; i++)
-            words.push_back(reinterpret_cast<long *>(data)[i]);
-    if (data)
-        XFree(data);
+    Atom hints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    std::vector<long> words =
+        HarnessXProperty(display, GDK_WINDOW_XID(window), "_MOTIF_WM_HINTS", hints, 5);
+    if (words.size() > 3)
+        words.resize(3);
     return words;
 }
 
@@ -409,18 +396,10 @@ std::vector<GtkWidget *> Controls(MainWindow *w)
             w->stop_button,    w->repeat_toggle, w->rate_scale, w->left_scale,    w->right_scale};
 }
 
-std::string Sensitivity(MainWindow *w)
-{
-    std::string flags;
-    for (GtkWidget *widget : Controls(w))
-        flags += gtk_widget_get_sensitive(widget) ? '1' : '0';
-    return flags;
-}
-
 TEST_F(MainWindowTest, SensitivityFollowsConnectionAndPlayback)
 {
     ASSERT_NE(w->connection, nullptr);
-    EXPECT_EQ(Sensitivity(w), "1111101111") << "connected and idle";
+    EXPECT_EQ(AppSensitivity(w), "1111101111") << "connected and idle";
     /* The stand-in is only compared with null here; it is never used. The real connection
      * goes back before the window is destroyed. */
     SoundConnection *connection = w->connection;
@@ -438,7 +417,7 @@ TEST_F(MainWindowTest, SensitivityFollowsConnectionAndPlayback)
         w->connection = c.connected ? reinterpret_cast<SoundConnection *>(&stand_in) : nullptr;
         w->playing_id = c.playing_id;
         MainWindowUpdateSensitivity(w);
-        EXPECT_EQ(Sensitivity(w), c.flags)
+        EXPECT_EQ(AppSensitivity(w), c.flags)
             << "connected " << c.connected << " playing " << c.playing_id;
     }
     w->connection = connection;

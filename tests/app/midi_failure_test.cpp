@@ -12,11 +12,6 @@
 
 namespace {
 
-void RecordMessage(const char *caption, const char *text, void *data)
-{
-    static_cast<std::vector<std::string> *>(data)->push_back(std::string(caption) + ": " + text);
-}
-
 TEST(MidiFailure, UnplayableMidiWithThePollInsideTheBox)
 {
     ASSERT_TRUE(HarnessHaveDisplay()) << "needs the X server of the test command";
@@ -31,7 +26,7 @@ TEST(MidiFailure, UnplayableMidiWithThePollInsideTheBox)
     ASSERT_TRUE(HarnessRunUntil([&] { return gtk_widget_get_mapped(w->toplevel); }, 3000));
     ASSERT_NE(w->connection, nullptr) << "the window did not connect";
     /* Each box stays open for two ticks of the window's poll. */
-    PlatformMessageBoxSetLoopHook(RecordMessage, &messages, 450);
+    PlatformMessageBoxSetLoopHook(HarnessRecordMessage, &messages, 450);
 
     const struct {
         std::string path;

@@ -13,26 +13,11 @@
 
 namespace {
 
-void RecordMessage(const char *caption, const char *text, void *data)
-{
-    static_cast<std::vector<std::string> *>(data)->push_back(std::string(caption) + ": " + text);
-}
-
-std::string Sensitivity(MainWindow *w)
-{
-    std::string flags;
-    for (GtkWidget *widget :
-         {w->location_entry, w->mode_list, w->file_entry, w->browse_button, w->play_button,
-          w->stop_button, w->repeat_toggle, w->rate_scale, w->left_scale, w->right_scale})
-        flags += gtk_widget_get_sensitive(widget) ? '1' : '0';
-    return flags;
-}
-
 TEST(MainWindowOffline, FailedConnectLeavesOnlyTheLocationEntry)
 {
     ASSERT_TRUE(HarnessHaveDisplay()) << "needs the X server of the test command";
     std::vector<std::string> messages;
-    PlatformMessageBoxSetHook(RecordMessage, &messages);
+    PlatformMessageBoxSetHook(HarnessRecordMessage, &messages);
     HarnessPointerToScreen(gdk_screen_width() - 1, gdk_screen_height() - 1);
     MainWindow *w = nullptr;
     std::vector<std::string> status;
@@ -53,7 +38,7 @@ TEST(MainWindowOffline, FailedConnectLeavesOnlyTheLocationEntry)
     EXPECT_EQ(messages, box);
     EXPECT_EQ(w->connection, nullptr);
     EXPECT_EQ(GTK_CLIST(w->mode_list)->rows, 0);
-    EXPECT_EQ(Sensitivity(w), "1000000000");
+    EXPECT_EQ(AppSensitivity(w), "1000000000");
 
     /* The timer goes on without a connection. */
     ASSERT_NE(w->poll_timer, -1);
@@ -70,7 +55,7 @@ TEST(MainWindowOffline, FailedConnectLeavesOnlyTheLocationEntry)
     EXPECT_TRUE(HarnessRunUntil([&] { return log.texts.size() >= 4; }, 3000));
     EXPECT_EQ(log.Messages(), failed);
     EXPECT_EQ(messages, box);
-    EXPECT_EQ(Sensitivity(w), "1000000000");
+    EXPECT_EQ(AppSensitivity(w), "1000000000");
 
     MainWindowDestroy(w);
     PlatformMessageBoxSetHook(nullptr, nullptr);

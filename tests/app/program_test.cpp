@@ -8,9 +8,9 @@
 #include <sys/wait.h>
 
 /* After gtest: Xlib defines None and Bool as macros. */
+#include "tests/harness/x_window.h"
 #include "tests/toolkit/toolkit_test_util.h"
 #include <gdk/gdkx.h>
-#include <X11/Xatom.h>
 
 #include <algorithm>
 #include <fstream>
@@ -105,23 +105,6 @@ struct Program {
     }
 };
 
-long Cardinal(Display *display, Window window, const char *property)
-{
-    Atom atom = XInternAtom(display, property, False);
-    Atom type;
-    int format;
-    unsigned long count = 0, after;
-    unsigned char *data = nullptr;
-    long value = -1;
-    if (XGetWindowProperty(display, window, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count,
-                           &after, &data) == Success &&
-        data && count == 1)
-        value = *reinterpret_cast<long *>(data);
-    if (data)
-        XFree(data);
-    return value;
-}
-
 /* The viewable window titled `title` that the process `pid` owns, or 0. It is searched below
  * `under` as well, since a window manager puts each top-level window into a frame of its own. */
 Window FindWindow(GPid pid, const char *title, Window under = 0)
@@ -138,7 +121,7 @@ Window FindWindow(GPid pid, const char *title, Window under = 0)
         if (!XGetWindowAttributes(display, children[i], &attributes) ||
             attributes.map_state != IsViewable)
             continue;
-        if (Cardinal(display, children[i], "_NET_WM_PID") != pid) {
+        if (HarnessXCardinal(display, children[i], "_NET_WM_PID") != pid) {
             found = FindWindow(pid, title, children[i]);
             continue;
         }
@@ -154,16 +137,7 @@ Window FindWindow(GPid pid, const char *title, Window under = 0)
 
 void SendCloseRequest(Window window)
 {
-    Display *display = gdk_x11_get_default_xdisplay();
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
+    HarnessXCloseRequest(gdk_x11_get_default_xdisplay(), window);
 }
 
 /* The probe's lines, split at tabs. */

@@ -16,22 +16,6 @@
 #include <string>
 #include <vector>
 
-inline void SessionRecordMessage(const char *caption, const char *text, void *data)
-{
-    static_cast<std::vector<std::string> *>(data)->push_back(std::string(caption) + ": " + text);
-}
-
-/* The sensitivity of the window's controls in the record's order, '1' for sensitive. */
-inline std::string SessionSensitivity(MainWindow *w)
-{
-    std::string flags;
-    for (GtkWidget *widget :
-         {w->location_entry, w->mode_list, w->file_entry, w->browse_button, w->play_button,
-          w->stop_button, w->repeat_toggle, w->rate_scale, w->left_scale, w->right_scale})
-        flags += gtk_widget_get_sensitive(widget) ? '1' : '0';
-    return flags;
-}
-
 const char *const session_idle = "1111101111";
 const char *const session_playing = "0000010111";
 const char *const session_offline = "1000000000";
@@ -48,7 +32,7 @@ class SessionTest : public testing::Test {
     {
         ASSERT_TRUE(HarnessHaveDisplay()) << "needs the X server of the test command";
         ASSERT_TRUE(HarnessSoundServerUp()) << "needs the sound server of the test command";
-        PlatformMessageBoxSetHook(SessionRecordMessage, &messages);
+        PlatformMessageBoxSetHook(HarnessRecordMessage, &messages);
         dir = HarnessTempDir();
         /* Out of the window's way, so no pointer hint mixes into the status line. */
         HarnessPointerToScreen(gdk_screen_width() - 1, gdk_screen_height() - 1);

@@ -1,4 +1,4 @@
-#include "tests/client/client_fixtures.h"
+#include "tests/client/client_fixture.h"
 #include "tests/harness/harness.h"
 
 #include <string.h>
@@ -33,13 +33,7 @@ const PresetRow presets[] = {
     {"Play16Stereo44100", 44100, 16, 2},
 };
 
-class SoundClientModes : public ClientTest {
-  protected:
-    SoundClientModes()
-    {
-        with_music = false;
-    }
-};
+class SoundClientModes : public ClientTestWithoutMusic {};
 
 /* A switch with a music player, which the devices' re-creation makes anew. */
 class SoundClientModeSwitch : public ClientTest {};

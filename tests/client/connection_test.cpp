@@ -1,4 +1,4 @@
-#include "tests/client/client_fixtures.h"
+#include "tests/client/client_fixture.h"
 
 #include "client/sound_client_private.h"
 #include "platform/message_box.h"
@@ -8,11 +8,6 @@
 #include <string>
 
 namespace {
-
-void ClientRecordMessage(const char *caption, const char *text, void *data)
-{
-    static_cast<std::vector<std::string> *>(data)->push_back(std::string(caption) + ": " + text);
-}
 
 const SoundPlayValues quiet_play = ClientPlayValues(1);
 
@@ -67,7 +62,7 @@ TEST(SoundClientOpen, WithoutMusicTheConnectionStillPlaysSampledSound)
     ASSERT_TRUE(HarnessSoundServerUp()) << "no sound server: run under scripts/with-services";
     std::vector<std::string> messages;
     std::string dir = HarnessTempDir();
-    PlatformMessageBoxSetHook(ClientRecordMessage, &messages);
+    PlatformMessageBoxSetHook(HarnessRecordMessage, &messages);
     MusicPlayerSetSoundFontDir(dir.c_str()); /* no SoundFont there */
     SoundConnection *connection = SoundClientOpen("127.0.0.1:9433", 0, 0, nullptr);
     MusicPlayerSetSoundFontDir(nullptr);
@@ -87,13 +82,7 @@ TEST(SoundClientOpen, WithoutMusicTheConnectionStillPlaysSampledSound)
     HarnessRemoveTree(dir);
 }
 
-class SoundClientQueue : public ClientTest {
-  protected:
-    SoundClientQueue()
-    {
-        with_music = false;
-    }
-};
+class SoundClientQueue : public ClientTestWithoutMusic {};
 
 TEST_F(SoundClientQueue, EventsComeOutFirstInFirstOutAsWholeCopies)
 {
@@ -191,13 +180,7 @@ TEST(SoundClientClassify, ByTheFileNamesExtension)
         EXPECT_EQ(SoundClientClassify(c.path), c.kind) << c.path;
 }
 
-class SoundClientObjects : public ClientTest {
-  protected:
-    SoundClientObjects()
-    {
-        with_music = false;
-    }
-};
+class SoundClientObjects : public ClientTestWithoutMusic {};
 
 TEST_F(SoundClientObjects, AttributesAreClearedWithoutLookingAtTheFile)
 {

@@ -2,7 +2,7 @@
  * poll fires, files that stop loading, held notes, long paths, a sound server that is killed
  * or stopped, and a MIDI file that floods the synthesiser. */
 
-#include "tests/client/client_fixtures.h"
+#include "tests/client/client_fixture.h"
 
 #include "client/music/music_player.h"
 #include "client/music/pulse_probe.h"

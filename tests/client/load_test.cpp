@@ -1,4 +1,4 @@
-#include "tests/client/client_fixtures.h"
+#include "tests/client/client_fixture.h"
 
 #include "client/sound_client_private.h"
 
@@ -38,13 +38,7 @@ int SourceLimit()
     return mono + stereo;
 }
 
-class SoundClientLoad : public ClientTest {
-  protected:
-    SoundClientLoad()
-    {
-        with_music = false;
-    }
-};
+class SoundClientLoad : public ClientTestWithoutMusic {};
 
 TEST_F(SoundClientLoad, ThousandPlayStopCyclesLeaveNoSourceBehind)
 {

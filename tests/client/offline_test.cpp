@@ -1,6 +1,7 @@
 #include "client/sound_client.h"
 
 #include "platform/message_box.h"
+#include "tests/harness/harness.h"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +10,11 @@
 
 namespace {
 
-void RecordMessage(const char *caption, const char *text, void *data)
-{
-    static_cast<std::vector<std::string> *>(data)->push_back(std::string(caption) + ": " + text);
-}
-
 /* Run with a sound server address that nothing answers. */
 TEST(SoundClientOffline, OpenFailsWithTheDirectSoundBox)
 {
     std::vector<std::string> messages;
-    PlatformMessageBoxSetHook(RecordMessage, &messages);
+    PlatformMessageBoxSetHook(HarnessRecordMessage, &messages);
     SoundConnection *connection = SoundClientOpen("127.0.0.1:9433", 0, 0, nullptr);
     PlatformMessageBoxSetHook(nullptr, nullptr);
     EXPECT_EQ(connection, nullptr);

@@ -1,4 +1,4 @@
-#include "tests/client/client_fixtures.h"
+#include "tests/client/client_fixture.h"
 
 #include "client/sound_client_private.h"
 
@@ -62,13 +62,8 @@ int CountEvents(const std::vector<SoundEvent> &events, int type)
     return count;
 }
 
-class SoundClientPlayback : public ClientTest {
+class SoundClientPlayback : public ClientTestWithoutMusic {
   protected:
-    SoundClientPlayback()
-    {
-        with_music = false;
-    }
-
     /* 0.2 s of 440 Hz, then 0.2 s of 880 Hz: which tone is heard tells where playing began.
      * The quiet end keeps the output's last block (which can reach the sink only when the
      * next sound starts) out of the next recording. */
@@ -79,8 +74,7 @@ class SoundClientPlayback : public ClientTest {
     }
     /* Polls, collecting the events, until `done(object)` holds for the WAV object `id`;
      * false when the object stops first or after 2 s. */
-    template <typename Done>
-    bool PollUntil(int id, std::vector<SoundEvent> *events, Done done)
+    template <typename Done> bool PollUntil(int id, std::vector<SoundEvent> *events, Done done)
     {
         gint64 end = g_get_monotonic_time() + 2000000;
         while (g_get_monotonic_time() < end) {

@@ -198,6 +198,11 @@ bool HarnessWMIconSize(GdkWindow *window, unsigned *width, unsigned *height, boo
     return found;
 }
 
+void HarnessRecordMessage(const char *caption, const char *text, void *data)
+{
+    static_cast<std::vector<std::string> *>(data)->push_back(std::string(caption) + ": " + text);
+}
+
 std::string HarnessText(GtkWidget *widget)
 {
     const char *text = nullptr;
@@ -315,12 +320,12 @@ static std::string HarnessMonitorName()
     return std::string(sink && *sink ? sink : "brelvo_null") + ".monitor";
 }
 
-static pa_simple *HarnessOpenMonitor()
+pa_simple *HarnessMonitorOpen(int block_frames)
 {
     pa_sample_spec spec = {PA_SAMPLE_S16LE, 44100, 2};
     pa_buffer_attr attr = {};
     attr.maxlength = uint32_t(-1);
-    attr.fragsize = 441 * 4; /* 10 ms, so recordings start and stop on time */
+    attr.fragsize = uint32_t(block_frames) * 4;
     int error = 0;
     std::string monitor = HarnessMonitorName();
     return pa_simple_new(nullptr, "brelvo-tests", PA_STREAM_RECORD, monitor.c_str(), "monitor",
@@ -329,7 +334,7 @@ static pa_simple *HarnessOpenMonitor()
 
 bool HarnessSoundServerUp()
 {
-    pa_simple *stream = HarnessOpenMonitor();
+    pa_simple *stream = HarnessMonitorOpen();
     if (!stream)
         return false;
     pa_simple_free(stream);
@@ -427,7 +432,7 @@ static void HarnessRecordLoop(HarnessRecorder *recorder)
 
 HarnessRecorder *HarnessRecordStart()
 {
-    pa_simple *stream = HarnessOpenMonitor();
+    pa_simple *stream = HarnessMonitorOpen();
     if (!stream) {
         fprintf(stderr, "harness: cannot record %s (is the test sound server running?)\n",
                 HarnessMonitorName().c_str());

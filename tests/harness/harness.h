@@ -48,6 +48,10 @@ bool HarnessFocusWindow(GtkWidget *widget, int timeout_ms = 5000);
 bool HarnessWMIconSize(GdkWindow *window, unsigned *width, unsigned *height,
                        bool *has_mask = nullptr);
 
+/* A message box hook that records instead of showing: appends "caption: text" to the
+ * std::vector<std::string> at `data`. */
+void HarnessRecordMessage(const char *caption, const char *text, void *data);
+
 /* The text of a GtkLabel or GtkEntry ("" for anything else). */
 std::string HarnessText(GtkWidget *widget);
 
@@ -72,6 +76,12 @@ bool HarnessWriteFile(const std::string &path, const std::vector<unsigned char> 
 
 /* The sound server named by the environment answers. */
 bool HarnessSoundServerUp();
+
+/* A recording stream of the test sink's monitor (BRELVO_TEST_SINK), 16-bit stereo at 44100 Hz,
+ * read in blocks of `block_frames` frames (short blocks start and stop recordings on time);
+ * null when the server cannot be reached. Release it with pa_simple_free. */
+typedef struct pa_simple pa_simple;
+pa_simple *HarnessMonitorOpen(int block_frames = 441);
 
 /* One playback stream of the sound server. */
 struct HarnessSinkInput {

@@ -1,9 +1,8 @@
 #include "client/output/sound_device.h"
 #include "tests/harness/harness.h"
-#include "tests/wav/wave_bytes.h"
+#include "tests/wav/wave_codecs.h"
 
 #include <gtest/gtest.h>
-#include <pulse/simple.h>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,64 +10,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 namespace {
 
 constexpr int RATE = 44100;
-
-/* While no low-latency client is connected, the null sink renders in blocks of two seconds,
- * and a recording that starts then hears nothing for up to two seconds. A reader on the
- * sink's monitor for the whole run keeps it at short blocks, so recordings start at once. */
-class SinkAwake : public testing::Environment {
-  public:
-    void SetUp() override
-    {
-        if (!GTEST_FLAG_GET(internal_run_death_test).empty())
-            return;
-        const char *sink = g_getenv("BRELVO_TEST_SINK");
-        std::string monitor = std::string(sink && *sink ? sink : "brelvo_null") + ".monitor";
-        pa_sample_spec spec = {PA_SAMPLE_S16LE, 44100, 2};
-        pa_buffer_attr attr = {};
-        attr.maxlength = uint32_t(-1);
-        attr.fragsize = 441 * 4;
-        stream = pa_simple_new(nullptr, "brelvo-tests-awake", PA_STREAM_RECORD, monitor.c_str(),
-                               "keep awake", &spec, nullptr, &attr, nullptr);
-        if (!stream)
-            return;
-        /* The first read waits for the slow block; afterwards the sink runs at short ones. */
-        int16_t frames[441 * 2];
-        pa_simple_read(stream, frames, sizeof frames, nullptr);
-        reader = std::thread([this] {
-            int16_t block[441 * 2];
-            while (!stop && pa_simple_read(stream, block, sizeof block, nullptr) >= 0) {
-            }
-        });
-    }
-    void TearDown() override
-    {
-        stop = true;
-        if (reader.joinable())
-            reader.join();
-        if (stream)
-            pa_simple_free(stream);
-        stream = nullptr;
-    }
-
-  private:
-    pa_simple *stream = nullptr;
-    std::thread reader;
-    std::atomic<bool> stop{false};
-};
-
-const testing::Environment *const sink_awake = testing::AddGlobalTestEnvironment(new SinkAwake);
 
 /* A sound device on the test sound server, and files in a temporary directory. */
 class SoundDeviceTest : public testing::Test {

@@ -1,7 +1,7 @@
 #include "client/output/sound_device.h"
 #include "client/output/sound_format.h"
 #include "tests/harness/harness.h"
-#include "tests/wav/wave_bytes.h"
+#include "tests/wav/wave_codecs.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>

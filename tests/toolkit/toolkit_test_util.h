@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/harness/harness.h"
+#include "tests/harness/x_window.h"
 
 /* Runs `step` once from a timeout after `ms`, i.e. inside whatever main loop runs then. */
 inline void ToolkitLater(int ms, std::function<void()> step)
@@ -83,16 +84,7 @@ inline bool ToolkitButtonOn(GdkWindow *window, int x, int y, GdkEventType type, 
 /* What a window manager sends when the user closes a window: a WM_DELETE_WINDOW message. */
 inline void ToolkitCloseRequest(GtkWidget *window)
 {
-    Display *display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = GDK_WINDOW_XID(window->window);
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
-    XFlush(display);
+    HarnessXCloseRequest(GDK_WINDOW_XDISPLAY(window->window), GDK_WINDOW_XID(window->window));
     HarnessRunFor(50);
 }
 
@@ -101,15 +93,7 @@ inline void ToolkitCloseRequest(GtkWidget *window)
 inline bool ToolkitWindowManagerRuns()
 {
     Display *display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
-    int status = XGetWindowProperty(display, DefaultRootWindow(display),
-                                    XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1,
-                                    False, XA_WINDOW, &type, &format, &count, &after, &data);
-    bool found = status == Success && type == XA_WINDOW && count == 1;
-    if (data)
-        XFree(data);
-    return found;
+    return HarnessXProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK",
+                            XA_WINDOW, 1)
+               .size() == 1;
 }

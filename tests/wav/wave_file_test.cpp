@@ -1,6 +1,6 @@
 #include "client/wav/wave_file.h"
 #include "tests/harness/harness.h"
-#include "tests/wav/wave_bytes.h"
+#include "tests/wav/wave_codecs.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

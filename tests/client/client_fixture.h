@@ -70,3 +70,12 @@ class ClientTest : public testing::Test {
     std::string dir;
     std::vector<std::string> messages; /* "caption: text" */
 };
+
+/* The fixture of tests that play no MIDI. */
+class ClientTestWithoutMusic : public ClientTest {
+  protected:
+    ClientTestWithoutMusic()
+    {
+        with_music = false;
+    }
+};

@@ -9,6 +9,8 @@
 
 #include "client/sound_client.h"
 #include "platform/message_box.h"
+#include "tests/harness/harness.h"
+#include "tests/harness/wave_bytes.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -35,6 +37,7 @@ const double quiet = 0.01;
 const double loud = 0.25;
 const int tone_amplitude = 16000;
 const int other_amplitude = 2000;
+constexpr int kBlockFrames = 64; /* 1.5 ms blocks of the monitor */
 
 struct Monitor {
     pa_simple *stream = nullptr;
@@ -48,7 +51,7 @@ struct Monitor {
 
 void MonitorLoop(Monitor *monitor)
 {
-    int16_t frames[64 * 2]; /* 1.5 ms blocks */
+    int16_t frames[kBlockFrames * 2];
     int error = 0;
     while (!monitor->stop) {
         if (pa_simple_read(monitor->stream, frames, sizeof frames, &error) < 0)
@@ -67,15 +70,7 @@ void MonitorLoop(Monitor *monitor)
 
 bool MonitorStart(Monitor *monitor)
 {
-    const char *sink = g_getenv("BRELVO_TEST_SINK");
-    std::string name = std::string(sink && *sink ? sink : "brelvo_null") + ".monitor";
-    pa_sample_spec spec = {PA_SAMPLE_S16LE, 44100, 2};
-    pa_buffer_attr attr = {};
-    attr.maxlength = uint32_t(-1);
-    attr.fragsize = 64 * 4;
-    int error = 0;
-    monitor->stream = pa_simple_new(nullptr, "play_latency", PA_STREAM_RECORD, name.c_str(),
-                                    "monitor", &spec, nullptr, &attr, &error);
+    monitor->stream = HarnessMonitorOpen(kBlockFrames);
     if (!monitor->stream)
         return false;
     monitor->thread = std::thread(MonitorLoop, monitor);
@@ -89,23 +84,13 @@ void MonitorStop(Monitor *monitor)
     pa_simple_free(monitor->stream);
 }
 
-/* Waits `us` microseconds while running GLib's default main context, as the application's
- * main loop does between its calls: the output device pauses itself from there once idle. */
-void RunFor(gint64 us)
-{
-    gint64 end = g_get_monotonic_time() + us;
-    while (g_get_monotonic_time() < end) {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        g_usleep(1000);
-    }
-}
-
-/* Waits until the sink has been quiet for 200 ms. */
+/* Waits until the sink has been quiet for 200 ms. The waits here run GLib's default main
+ * context, as the application's main loop does between its calls: the output device pauses
+ * itself from there once idle. */
 void MonitorWaitQuiet(Monitor *monitor)
 {
     while (g_get_monotonic_time() - monitor->last_sound < 200000)
-        RunFor(10000);
+        HarnessRunFor(10);
 }
 
 /* From now on the first block above `level` (of full scale) counts as heard. */
@@ -126,37 +111,16 @@ double MonitorWait(Monitor *monitor, gint64 start)
     return heard ? (heard - start) / 1000.0 : -1;
 }
 
-void Put(std::string &bytes, uint32_t value, int size)
-{
-    for (int i = 0; i < size; i++)
-        bytes.push_back(char((value >> (8 * i)) & 0xFF));
-}
-
 /* One second, 16-bit stereo 44.1 kHz: a 440 Hz tone loud from its first sample, and a quiet
  * last tenth, so that whatever the output still holds of one run when it goes idle is silence
  * and cannot be taken for the start of the next. `amplitude` 0 gives a second of silence. */
-std::string ToneWav(int amplitude)
+Bytes ToneWav(int amplitude)
 {
     const int rate = 44100, frames = 44100;
-    std::string bytes = "RIFF";
-    Put(bytes, 36 + frames * 4, 4);
-    bytes += "WAVEfmt ";
-    Put(bytes, 16, 4);
-    Put(bytes, 1, 2);
-    Put(bytes, 2, 2);
-    Put(bytes, rate, 4);
-    Put(bytes, rate * 4, 4);
-    Put(bytes, 4, 2);
-    Put(bytes, 16, 2);
-    bytes += "data";
-    Put(bytes, frames * 4, 4);
-    for (int i = 0; i < frames; i++) {
-        int16_t value =
-            i < frames * 9 / 10 ? int16_t(lround(amplitude * cos(2 * M_PI * 440 * i / rate))) : 0;
-        Put(bytes, uint16_t(value), 2);
-        Put(bytes, uint16_t(value), 2);
-    }
-    return bytes;
+    std::vector<double> samples(frames);
+    for (int i = 0; i < frames * 9 / 10; i++)
+        samples[i] = amplitude / 32767.0 * cos(2 * M_PI * 440 * i / rate);
+    return ToneWave(2, rate, 16, samples);
 }
 
 /* Plays `path` once at full volume; the id, or 0. */
@@ -178,7 +142,7 @@ void PlayToEnd(SoundConnection *connection, int id)
         SoundEvent event;
         while (SoundClientNextEvent(connection, &event) > 0)
             stopped |= event.type == SoundEventObjectStopped && event.object_stopped.id == id;
-        RunFor(10000);
+        HarnessRunFor(10);
     }
     SoundClientStop(connection, id);
 }
@@ -231,7 +195,7 @@ double StopThenPlayLatency(Monitor *monitor, SoundConnection *connection, const 
     int other = PlayOnce(connection, files.other);
     if (!other || MonitorWait(monitor, begin) < 0)
         return -1;
-    RunFor(200000);
+    HarnessRunFor(200);
     return TimeTone(monitor, connection, files.tone, loud, other);
 }
 
@@ -352,8 +316,7 @@ int main()
     bool written = dir != nullptr;
     for (int i = 0; i < 3 && written; i++) {
         paths[i] = std::string(dir) + "/" + names[i];
-        std::string wav = ToneWav(amplitudes[i]);
-        written = g_file_set_contents(paths[i].c_str(), wav.data(), gssize(wav.size()), nullptr);
+        written = HarnessWriteFile(paths[i], ToneWav(amplitudes[i]));
     }
     Monitor monitor;
     if (!written || !MonitorStart(&monitor)) {

@@ -1,7 +1,8 @@
-#include "tests/client/client_fixtures.h"
+#include "tests/client/client_fixture.h"
 
 #include "client/music/music_player.h"
 #include "platform/message_box.h"
+#include "tests/harness/wave_bytes.h"
 
 #include <glib.h>
 
@@ -9,69 +10,16 @@
 #include <stdint.h>
 #include <unistd.h>
 
-
-static void ClientPut16(std::vector<unsigned char> &bytes, unsigned value)
-{
-    bytes.push_back(value & 0xFF);
-    bytes.push_back((value >> 8) & 0xFF);
-}
-
-static void ClientPut32(std::vector<unsigned char> &bytes, unsigned long value)
-{
-    ClientPut16(bytes, value & 0xFFFF);
-    ClientPut16(bytes, (value >> 16) & 0xFFFF);
-}
-
-static void ClientPutTag(std::vector<unsigned char> &bytes, const char *tag)
-{
-    for (int i = 0; i < 4; i++)
-        bytes.push_back(static_cast<unsigned char>(tag[i]));
-}
-
-static std::vector<unsigned char> ClientPcm(int rate, int bits, int channels,
-                                            const std::vector<ClientToneSpan> &spans)
-{
-    std::vector<unsigned char> data;
-    for (const ClientToneSpan &span : spans) {
-        long frames = lround(span.seconds * rate);
-        for (long i = 0; i < frames; i++) {
-            double value = span.frequency > 0
-                               ? span.amplitude * sin(2 * M_PI * span.frequency * i / rate)
-                               : 0.0;
-            for (int c = 0; c < channels; c++) {
-                if (bits == 8)
-                    data.push_back(static_cast<unsigned char>(lround(128 + 127 * value)));
-                else
-                    ClientPut16(data, static_cast<uint16_t>(lround(32767 * value)));
-            }
-        }
-    }
-    return data;
-}
-
 std::vector<unsigned char> ClientTestWav(int rate, int bits, int channels,
                                          const std::vector<ClientToneSpan> &spans)
 {
-    std::vector<unsigned char> data = ClientPcm(rate, bits, channels, spans);
-    std::vector<unsigned char> bytes;
-    int align = bits / 8 * channels;
-    ClientPutTag(bytes, "RIFF");
-    ClientPut32(bytes, 4 + 8 + 16 + 8 + data.size() + (data.size() & 1));
-    ClientPutTag(bytes, "WAVE");
-    ClientPutTag(bytes, "fmt ");
-    ClientPut32(bytes, 16);
-    ClientPut16(bytes, 1);
-    ClientPut16(bytes, channels);
-    ClientPut32(bytes, rate);
-    ClientPut32(bytes, static_cast<unsigned long>(rate) * align);
-    ClientPut16(bytes, align);
-    ClientPut16(bytes, bits);
-    ClientPutTag(bytes, "data");
-    ClientPut32(bytes, data.size());
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    if (data.size() & 1)
-        bytes.push_back(0);
-    return bytes;
+    std::vector<double> samples;
+    for (const ClientToneSpan &span : spans) {
+        std::vector<double> tone =
+            Sine(span.frequency, rate, int(lround(span.seconds * rate)), span.amplitude);
+        samples.insert(samples.end(), tone.begin(), tone.end());
+    }
+    return ToneWave(channels, rate, bits, samples);
 }
 
 static void ClientPutVarLen(std::vector<unsigned char> &bytes, unsigned long value)
@@ -97,11 +45,11 @@ std::vector<unsigned char> ClientTestMidi(int note, int milliseconds, int quiet_
     track.insert(track.end(), {0xFF, 0x2F, 0x00});
 
     std::vector<unsigned char> bytes;
-    ClientPutTag(bytes, "MThd");
+    BytesAppend(bytes, FourCC("MThd"));
     bytes.insert(bytes.end(), {0, 0, 0, 6, 0, 0, 0, 1});
     bytes.push_back(division >> 8);
     bytes.push_back(division & 0xFF);
-    ClientPutTag(bytes, "MTrk");
+    BytesAppend(bytes, FourCC("MTrk"));
     for (int shift = 24; shift >= 0; shift -= 8)
         bytes.push_back((track.size() >> shift) & 0xFF);
     bytes.insert(bytes.end(), track.begin(), track.end());
@@ -192,14 +140,9 @@ SoundPlayValues ClientPlayValues(int repeats, double left, double right)
     return values;
 }
 
-static void ClientRecordMessage(const char *caption, const char *text, void *data)
-{
-    static_cast<std::vector<std::string> *>(data)->push_back(std::string(caption) + ": " + text);
-}
-
 void ClientTest::SetUp()
 {
-    PlatformMessageBoxSetHook(ClientRecordMessage, &messages);
+    PlatformMessageBoxSetHook(HarnessRecordMessage, &messages);
     ASSERT_TRUE(HarnessSoundServerUp()) << "no sound server: run under scripts/with-services";
     dir = HarnessTempDir();
     if (!with_music)

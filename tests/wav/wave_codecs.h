@@ -1,80 +1,13 @@
 #pragma once
 
-/* RIFF WAVE files built byte by byte for the tests, and the sample encoders they need. */
+/* The compressed and extended WAVE formats for the tests: their format records and sample
+ * encoders, on top of the plain RIFF builders of the harness. */
+
+#include "tests/harness/wave_bytes.h"
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <initializer_list>
-#include <string>
 #include <vector>
-
-typedef std::vector<uint8_t> Bytes;
-
-inline void BytesAppend(Bytes &out, const Bytes &more)
-{
-    out.insert(out.end(), more.begin(), more.end());
-}
-
-inline Bytes Cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes &part : parts)
-        BytesAppend(out, part);
-    return out;
-}
-
-inline Bytes Le16(uint32_t value)
-{
-    return {uint8_t(value), uint8_t(value >> 8)};
-}
-
-inline Bytes Le32(uint32_t value)
-{
-    return {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
-}
-
-inline Bytes FourCC(const char *id)
-{
-    return Bytes(id, id + 4);
-}
-
-/* A chunk with its header; `declared` overrides the size field, `pad` adds the pad byte of an
- * odd-sized body. */
-inline Bytes Chunk(const char *id, const Bytes &body, bool pad = true, int64_t declared = -1)
-{
-    Bytes out = FourCC(id);
-    BytesAppend(out, Le32(declared >= 0 ? uint32_t(declared) : uint32_t(body.size())));
-    BytesAppend(out, body);
-    if (pad && body.size() % 2)
-        out.push_back(0);
-    return out;
-}
-
-/* 'RIFF' chunk of form `form` around `chunks`; `extra` adds to the declared size. */
-inline Bytes Riff(const Bytes &chunks, const char *form = "WAVE", int64_t extra = 0)
-{
-    Bytes body = FourCC(form);
-    BytesAppend(body, chunks);
-    Bytes out = FourCC("RIFF");
-    BytesAppend(out, Le32(uint32_t(int64_t(body.size()) + extra)));
-    BytesAppend(out, body);
-    return out;
-}
-
-/* The 16 fixed bytes of a format record. */
-inline Bytes FmtFields(int tag, int channels, int rate, int bits, int block_align = -1)
-{
-    if (block_align < 0)
-        block_align = channels * ((bits + 7) / 8);
-    Bytes out = Le16(uint32_t(tag));
-    BytesAppend(out, Le16(uint32_t(channels)));
-    BytesAppend(out, Le32(uint32_t(rate)));
-    BytesAppend(out, Le32(uint32_t(rate * block_align)));
-    BytesAppend(out, Le16(uint32_t(block_align)));
-    BytesAppend(out, Le16(uint32_t(bits)));
-    return out;
-}
 
 /* A format record with an extra size and extra bytes (any tag but PCM). */
 inline Bytes FmtEx(int tag, int channels, int rate, int bits, int block_align, const Bytes &extra)
@@ -94,53 +27,6 @@ inline Bytes FmtExtensible(int sub_tag, int channels, int rate, int bits)
     BytesAppend(extra, {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38,
                         0x9B, 0x71});
     return FmtEx(0xFFFE, channels, rate, bits, channels * bits / 8, extra);
-}
-
-/* A plain file: 'fmt ' then 'data'. */
-inline Bytes WaveOf(const Bytes &fmt, const Bytes &data)
-{
-    Bytes chunks = Chunk("fmt ", fmt);
-    BytesAppend(chunks, Chunk("data", data));
-    return Riff(chunks);
-}
-
-inline Bytes PcmWave(int channels, int rate, int bits, const Bytes &data)
-{
-    return WaveOf(FmtFields(1, channels, rate, bits), data);
-}
-
-/* `frames` samples of a sine of `frequency` at `amplitude` (-1..1). */
-inline std::vector<double> Sine(double frequency, int rate, int frames, double amplitude = 0.5)
-{
-    std::vector<double> out(static_cast<size_t>(frames));
-    for (int i = 0; i < frames; ++i)
-        out[size_t(i)] = amplitude * sin(2 * M_PI * frequency * i / rate);
-    return out;
-}
-
-/* Interleaves `samples` into `channels` channels and encodes them as integer PCM of `bits`
- * (8, 16, 24 or 32) or, with `real`, as 32-bit floats. */
-inline Bytes EncodePcm(const std::vector<double> &samples, int channels, int bits,
-                       bool real = false)
-{
-    Bytes out;
-    for (double s : samples) {
-        for (int c = 0; c < channels; ++c) {
-            if (real) {
-                float f = float(s);
-                uint32_t u;
-                memcpy(&u, &f, 4);
-                BytesAppend(out, Le32(u));
-            } else if (bits == 8) {
-                out.push_back(uint8_t(lround(128 + s * 127)));
-            } else {
-                int64_t v = llround(s * double((int64_t(1) << (bits - 1)) - 1));
-                for (int b = 0; b < bits / 8; ++b)
-                    out.push_back(uint8_t(uint64_t(v) >> (8 * b)));
-            }
-        }
-    }
-    return out;
 }
 
 inline uint8_t EncodeMulaw(int16_t sample)
