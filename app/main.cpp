@@ -15,6 +15,10 @@ int main(int argc, char **argv)
         return 1;
     }
     gdk_rgb_init();
+    /* Pango reads the font configuration in a thread of its own once its font map exists, and
+     * the first text waits for it: make the font map now, so that the reading runs while the
+     * windows are built. */
+    g_object_unref(gdk_pango_context_get());
 
     /* The shared confirmation dialog, value prompt and file browser are created here, in
      * that order, before the main window, and destroyed after it in the reverse order. */

@@ -279,15 +279,23 @@ bool ScreenshotOf(Window xid, const std::string &path)
     return saved;
 }
 
-/* The program as a user runs it: started with a sound file, Play clicked with the pointer. */
-TEST_F(ProgramTest, PlaysTheFileItWasStartedWithWhenPlayIsClicked)
+/* The program as a user runs it: started with a sound file, Play clicked with the pointer. The
+ * first Play is also the first use of the client's sound libraries, which the program loads with
+ * the first connection. */
+struct PlayCase {
+    const char *what;
+    std::string file;
+    double frequency; /* of the sound's first second, or of its first note */
+    double seconds;   /* how much of the start is analysed */
+    double level;     /* at least, of that frequency */
+};
+
+void ClickPlayAndHear(const PlayCase &sound, const std::string &dir)
 {
-    ASSERT_TRUE(HarnessSoundServerUp()) << "needs the sound server of the test command";
-    std::string dir = HarnessTempDir();
-    std::string wav = dir + "/tone.wav", out = dir + "/probe.txt", status = dir + "/status.txt";
-    ASSERT_TRUE(HarnessWriteFile(wav, AppToneWav(22050, 1, 660, 1.0)));
+    std::string out = dir + "/" + sound.what + "-probe.txt";
+    std::string status = dir + "/" + sound.what + "-status.txt";
     Program program;
-    ASSERT_TRUE(program.Start({wav, "--gtk-module=" + FromEnvironment("BRELVO_PROBE")},
+    ASSERT_TRUE(program.Start({sound.file, "--gtk-module=" + FromEnvironment("BRELVO_PROBE")},
                               {{"BRELVO_PROBE_OUT", out}, {"BRELVO_PROBE_STATUS", status}}));
     bool ready = HarnessRunUntil(
         [&] { return g_file_test(out.c_str(), G_FILE_TEST_EXISTS) || program.Wait(0); }, 15000);
@@ -314,10 +322,11 @@ TEST_F(ProgramTest, PlaysTheFileItWasStartedWithWhenPlayIsClicked)
         [&] { return Contains(ReadLines(status), "Playing sound object..."); }, 5000))
         << "Play did not start the sound";
     HarnessRunFor(100);
-    std::string shot = HarnessArtifactPath("end_to_end_playing.png");
+    std::string shot =
+        HarnessArtifactPath(std::string("end_to_end_playing_") + sound.what + ".png");
     EXPECT_TRUE(ScreenshotOf(xid, shot)) << shot;
     EXPECT_TRUE(
-        HarnessRunUntil([&] { return Contains(ReadLines(status), "Sound object stopped"); }, 5000))
+        HarnessRunUntil([&] { return Contains(ReadLines(status), "Sound object stopped"); }, 10000))
         << "the end of the sound was not reported";
     HarnessRecordUntil(
         recorder, [](const HarnessRecording &heard) { return HarnessEndHeard(heard, 100); }, 3000);
@@ -325,13 +334,31 @@ TEST_F(ProgramTest, PlaysTheFileItWasStartedWithWhenPlayIsClicked)
 
     long first = HarnessFirstSound(recording.left);
     ASSERT_GE(first, 0) << "nothing was heard";
-    std::vector<float> heard = HarnessSlice(recording.left, first, recording.rate / 2);
-    EXPECT_NEAR(HarnessAnalyse(heard, recording.rate).frequency, 660, 10);
-    EXPECT_GT(HarnessToneLevel(heard, recording.rate, 660), 0.1);
+    std::vector<float> heard =
+        HarnessSlice(recording.left, first, static_cast<long>(recording.rate * sound.seconds));
+    EXPECT_NEAR(HarnessAnalyse(heard, recording.rate).frequency, sound.frequency, 10);
+    EXPECT_GT(HarnessToneLevel(heard, recording.rate, sound.frequency), sound.level);
 
     SendCloseRequest(xid);
     ASSERT_TRUE(program.Wait(10000)) << "still running after the close request";
     EXPECT_EQ(program.status, 0) << program.ReadStderr();
+}
+
+TEST_F(ProgramTest, PlaysTheFileItWasStartedWithWhenPlayIsClicked)
+{
+    ASSERT_TRUE(HarnessSoundServerUp()) << "needs the sound server of the test command";
+    std::string dir = HarnessTempDir();
+    std::string wav = dir + "/tone.wav";
+    ASSERT_TRUE(HarnessWriteFile(wav, AppToneWav(22050, 1, 660, 1.0)));
+    /* The sample melody starts with a quarter second of C5 on a flute. */
+    const PlayCase cases[] = {
+        {"wav", wav, 660, 0.5, 0.1},
+        {"midi", FromEnvironment("BRELVO_MELODY"), 523.25, 0.2, 0.01},
+    };
+    for (const PlayCase &sound : cases) {
+        SCOPED_TRACE(sound.what);
+        ClickPlayAndHear(sound, dir);
+    }
     HarnessRemoveTree(dir);
 }
 

@@ -36,6 +36,10 @@ warnings=$(MANWIDTH=80 man --warnings -l "$root/share/man/man1/brelvo.1" 2>&1 >/
 MANWIDTH=80 man -l "$root/share/man/man1/brelvo.1" 2>/dev/null | grep -q "EXIT STATUS" \
   || fail "man page does not render"
 
+# The sound client is a module of its own that the program loads at its first connection.
+modules=$(find "$root" -name brelvo-client.so -path "*/brelvo/*" | wc -l)
+[ "$modules" -eq 1 ] || fail "expected one installed brelvo-client.so, found $modules"
+
 sound="$root/share/brelvo/sounds/tone-440-16bit-stereo.wav"
 out="$dest/probe.txt"
 BRELVO_PROBE_OUT="$out" "$root/bin/brelvo" --gtk-module="$probe" "$sound" >"$dest/program.log" 2>&1 &
@@ -48,6 +52,8 @@ if ! grep -qF "$(printf 'prompt\tSound File:\t%s' "$sound")" "$out" 2>/dev/null;
   fail "the installed program does not show the sample sound in Sound File:"
   cat "$out" "$dest/program.log" 2>/dev/null
 fi
+! grep -q "sound client module" "$dest/program.log" \
+  || fail "the installed program cannot load its sound client: $(cat "$dest/program.log")"
 
 [ "$failures" -eq 0 ] && echo "install: all checks passed"
 exit "$failures"
