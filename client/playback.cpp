@@ -91,6 +91,11 @@ static PlayingSound *SoundObjectNew(SoundConnection *connection, int kind, const
         return nullptr;
     SoundObjectFill(object, kind, path, values);
     if (object->gains[0] > 0.0 || object->gains[1] > 0.0) {
+        /* A new sound does not wait behind the end of one that ended just now. A repeat,
+         * which restarts from the poll, does not flush: the play before it is heard to its
+         * end. */
+        if (kind == SoundFormatDsp)
+            SoundDeviceFlushIdle(connection->device);
         SoundObjectStart(connection, object);
         if (!SoundObjectStarted(connection, object)) {
             SoundObjectHalt(connection, object);

@@ -434,6 +434,17 @@ void SoundDeviceRelease(SoundDevice *device)
         SoundDeviceClose(device);
 }
 
+/* A running device with no source playing holds at most the end of a sound that ended by
+ * itself, and silence. A source started now would be heard only after all of it, so the
+ * device gets a fresh, empty stream, as a stop gives it. */
+void SoundDeviceFlushIdle(SoundDevice *device)
+{
+    if (!device || !device->device || device->paused || !SoundDeviceMakeCurrent(device))
+        return;
+    if (!SoundDeviceAnyPlaying(device))
+        SoundDevicePauseNow(device);
+}
+
 /* OpenAL Soft notices the loss of its server in its own threads; asking does not wait. */
 int SoundDeviceIsConnected(SoundDevice *device)
 {

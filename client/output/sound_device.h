@@ -91,6 +91,11 @@ HRESULT SoundDeviceSetPrimaryFormat(SoundDevice *device, int channels, int sampl
                                     int sample_size);
 /* Closes the device; sets still alive lose their OpenAL objects and cannot play any more. */
 void SoundDeviceRelease(SoundDevice *device);
+/* Called before a new sound: a device that no source plays any more but that still plays out
+ * what it had mixed is paused and reset at once, so the next sound does not wait behind that.
+ * The end of the sound that ended, where not heard yet (at most the output latency), is
+ * dropped. */
+void SoundDeviceFlushIdle(SoundDevice *device);
 /* 0 once the device has lost its sound server (it went away); 1 otherwise, also for a device
  * not created. */
 int SoundDeviceIsConnected(SoundDevice *device);

@@ -430,9 +430,9 @@ static void HarnessRecordLoop(HarnessRecorder *recorder)
     }
 }
 
-HarnessRecorder *HarnessRecordStart()
+HarnessRecorder *HarnessRecordStart(int block_frames)
 {
-    pa_simple *stream = HarnessMonitorOpen();
+    pa_simple *stream = HarnessMonitorOpen(block_frames);
     if (!stream) {
         fprintf(stderr, "harness: cannot record %s (is the test sound server running?)\n",
                 HarnessMonitorName().c_str());

@@ -101,9 +101,11 @@ struct HarnessRecording {
     std::vector<float> right;
 };
 
-/* Records the null sink's monitor in a thread of its own while the test goes on. */
+/* Records the null sink's monitor in a thread of its own while the test goes on, reading
+ * blocks of `block_frames` frames. The sink renders in blocks no longer than its readers'
+ * while one records. */
 struct HarnessRecorder;
-HarnessRecorder *HarnessRecordStart();
+HarnessRecorder *HarnessRecordStart(int block_frames = 441);
 HarnessRecording HarnessRecordStop(HarnessRecorder *recorder);
 /* A copy of what `recorder` has heard so far; it goes on recording. */
 HarnessRecording HarnessRecordSoFar(HarnessRecorder *recorder);

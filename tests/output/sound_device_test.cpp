@@ -458,6 +458,86 @@ TEST_F(SoundDeviceTest, SoundIsHeardWholeAndTheNextStartsClean)
     }
 }
 
+/* A 20 ms click is shorter than one block of the output, so a start that loses or delays
+ * the first block of a sound loses the whole click. It plays on the right channel and the
+ * sound before it on the left, so the two are told apart even when one follows the other
+ * at once. A new sound flushes the idle device first, as the client does; a repeat does not,
+ * and the sound before it is heard to its end. */
+TEST_F(SoundDeviceTest, ClickRightAfterAnotherSoundIsHeardWholeFromItsFirstSample)
+{
+    /* The monitor misses up to one block of the sink of the start of a stream that begins
+     * while the sink runs (paplay's as well as ours). A recorder reading 1.5 ms blocks keeps
+     * the sink at those, which is below what the click's length can tell. */
+    const int kShortBlock = 64;
+    enum Before { Nothing, Stopped, Ended, Playing };
+    struct Case {
+        const char *name;
+        Before before;
+        bool flush;
+    } cases[] = {{"on an idle device", Nothing, true},
+                 {"at once after a stop", Stopped, true},
+                 {"at once after the end", Ended, true},
+                 {"at once after the end, as a repeat", Ended, false},
+                 {"while another sound plays", Playing, true}};
+    const double first_seconds = 0.3, click_seconds = 0.02;
+    const float left_only[4] = {1, 0, 1, 1};
+    const float right_only[4] = {0, 1, 1, 1};
+    std::string first = Write("first.wav", ToneWave(440, first_seconds, 2));
+    std::string click = Write("click.wav", ToneWave(1000, click_seconds, 2));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(HarnessRunUntil([&] { return device.paused == 1; }, 1000));
+        SoundBufferSet *a = Create(first, left_only);
+        SoundBufferSet *b = Create(click, right_only);
+        ASSERT_TRUE(a && b);
+        HarnessRecorder *recorder = HarnessRecordStart(kShortBlock);
+        EXPECT_TRUE(
+            HarnessRunUntil([&] { return !HarnessRecordSoFar(recorder).left.empty(); }, 3000));
+        if (c.before != Nothing) {
+            bool loop = c.before != Ended;
+            ASSERT_EQ(SoundBufferSetPlay(a, 0, loop ? DSBPLAY_LOOPING : 0), S_OK);
+            EXPECT_TRUE(HarnessRunUntil(
+                [&] { return HarnessFirstSound(HarnessRecordSoFar(recorder).left, 0.02) >= 0; },
+                3000))
+                << "the first sound was not heard";
+        }
+        if (c.before == Stopped) {
+            EXPECT_EQ(SoundBufferSetStop(a), S_OK);
+        } else if (c.before == Ended) {
+            EXPECT_TRUE(WaitForEnd(a, 3000));
+        }
+        if (c.flush)
+            SoundDeviceFlushIdle(&device);
+        ASSERT_EQ(SoundBufferSetPlay(b, 0, 0), S_OK);
+        EXPECT_TRUE(WaitForEnd(b, 3000));
+        /* Heard once the right channel has been quiet for 100 ms after the click. */
+        EXPECT_TRUE(HarnessRunUntil(
+            [&] {
+                std::vector<float> right = HarnessRecordSoFar(recorder).right;
+                std::vector<std::pair<long, long>> runs = Sounding(right, RATE / 100);
+                return !runs.empty() && long(right.size()) - runs.back().second > RATE / 10;
+            },
+            3000))
+            << "the click was not heard";
+        HarnessRecording recording = HarnessRecordStop(recorder);
+        std::vector<std::pair<long, long>> runs = Sounding(recording.right, RATE / 100);
+        ASSERT_EQ(runs.size(), size_t(1)) << "the click was not heard as one sound";
+        EXPECT_NEAR(double(runs[0].second - runs[0].first) / RATE, click_seconds, 0.003)
+            << "the click was not heard whole";
+        std::vector<float> heard =
+            HarnessSlice(recording.right, runs[0].first, runs[0].second - runs[0].first);
+        EXPECT_GT(HarnessToneLevel(heard, RATE, 1000), 0.2);
+        if (c.before == Ended && !c.flush) {
+            std::vector<std::pair<long, long>> before = Sounding(recording.left, RATE / 100);
+            ASSERT_EQ(before.size(), size_t(1));
+            EXPECT_NEAR(double(before[0].second - before[0].first) / RATE, first_seconds, 0.003)
+                << "the sound before the repeat was not heard to its end";
+        }
+        Destroy(a);
+        Destroy(b);
+    }
+}
+
 TEST_F(SoundDeviceTest, RestoreReportsNothingLostAndGainsWaitForTheFill)
 {
     std::string path = Write("restore.wav", ToneWave(440, 0.2, 2));
