@@ -350,10 +350,12 @@ TEST_F(ProgramTest, PlaysTheFileItWasStartedWithWhenPlayIsClicked)
     std::string dir = HarnessTempDir();
     std::string wav = dir + "/tone.wav";
     ASSERT_TRUE(HarnessWriteFile(wav, AppToneWav(22050, 1, 660, 1.0)));
-    /* The sample melody starts with a quarter second of C5 on a flute. */
+    /* The sample melody starts with a quarter second of C5 on a flute, heard at about 0.014 in
+     * its first 0.2 s; the bound is half that, since a loaded sound server may drop a block
+     * of the note's slow attack, and silence or another note still fails. */
     const PlayCase cases[] = {
         {"wav", wav, 660, 0.5, 0.1},
-        {"midi", FromEnvironment("BRELVO_MELODY"), 523.25, 0.2, 0.01},
+        {"midi", FromEnvironment("BRELVO_MELODY"), 523.25, 0.2, 0.007},
     };
     for (const PlayCase &sound : cases) {
         SCOPED_TRACE(sound.what);
