@@ -33,7 +33,7 @@ struct MusicOutput {
     gint rendering;
     gint thread_ended; /* the driver's thread has ended */
     gint refs;
-    bool refused; /* the synthesiser refused an event of this block (driver's thread only) */
+    int block_events; /* events handed to the synthesiser in this block (driver's thread only) */
     GMutex lock;
     GCond deleted_cond;
     bool deleted; /* under lock */
@@ -63,6 +63,9 @@ constexpr gint64 kHeldNoteReleaseUs = 1000 * 1000;
 /* How long a stop waits for the sound server to close the output before leaving that to a
  * thread of its own. */
 constexpr gint64 kOutputCloseWaitUs = 250 * 1000;
+/* Events one rendered block hands to the synthesiser at most; far more than music has at one
+ * instant (a block is a few milliseconds). */
+constexpr int kBlockEventLimit = 1024;
 
 gchar *sound_font_dir = nullptr;
 
@@ -101,7 +104,7 @@ int MusicOutputRender(void *data, int length, int nfx, float **fx, int nout, flo
     auto *output = static_cast<MusicOutput *>(data);
     output_thread_watch.output = output;
     g_atomic_int_set(&output->rendering, 1);
-    output->refused = false;
+    output->block_events = 0;
     int result = FLUID_OK;
     if (!g_atomic_int_get(&output->halted))
         result = fluid_synth_process(output->synth, length, nfx, fx, nout, out);
@@ -114,17 +117,17 @@ int MusicOutputRender(void *data, int length, int nfx, float **fx, int nout, flo
 
 /* The segment's events come through here, so a halted run drops the rest of its block at
  * once: a file of many notes at one instant would otherwise keep the render in progress, and
- * the stop that waits for it, busy for a long time. Once the synthesiser refuses an event
- * (its queue is full until the block is rendered) the rest of the block is dropped too, so
- * such a file cannot hold the driver's thread, which may run at real-time priority, for
- * seconds with events that would all be refused. */
+ * the stop that waits for it, busy for a long time. A block past kBlockEventLimit events drops
+ * the rest too, so such a file cannot hold the driver's thread, which may run at real-time
+ * priority, for seconds. An event the synthesiser refuses (a note-off for a note whose voice
+ * has already ended, for one) drops nothing else. */
 int MusicOutputDispatch(void *data, fluid_midi_event_t *event)
 {
     auto *output = static_cast<MusicOutput *>(data);
-    if (g_atomic_int_get(&output->halted) || output->refused)
+    if (g_atomic_int_get(&output->halted) || output->block_events >= kBlockEventLimit)
         return FLUID_OK;
-    if (fluid_synth_handle_midi_event(output->synth, event) != FLUID_OK)
-        output->refused = true;
+    output->block_events++;
+    fluid_synth_handle_midi_event(output->synth, event);
     return FLUID_OK;
 }
 

@@ -102,6 +102,13 @@ int SynthStreams()
     return ok ? count : -1;
 }
 
+/* Whether the synthesiser's streams are gone within 2 s: a close that the sound server does
+ * not finish within 250 ms goes on in a thread of its own, which a loaded machine may delay. */
+bool SynthStreamsClosed()
+{
+    return HarnessRunUntil([] { return SynthStreams() == 0; }, 2000);
+}
+
 class MusicPlayerTest : public testing::Test {
   protected:
     void SetUp() override
@@ -174,15 +181,15 @@ TEST_F(MusicPlayerTest, NoteSoundsAndEnds)
     EXPECT_GT(tone, 4 * off_tone) << "the note's frequency does not dominate";
 
     MusicPlayerUnload(player);
-    EXPECT_EQ(SynthStreams(), 0) << "the output stays open after unloading";
+    EXPECT_TRUE(SynthStreamsClosed()) << "the output stays open after unloading";
     EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(MusicPlayerTest, IdlePlayerHoldsNoOutput)
 {
-    EXPECT_EQ(SynthStreams(), 0) << "creating the player leaves an output stream open";
+    EXPECT_TRUE(SynthStreamsClosed()) << "creating the player leaves an output stream open";
     ASSERT_EQ(LoadMIDI(player, Write("a.mid", NoteFile(kProgramFlute, 69, 300)).c_str()), 0);
-    EXPECT_EQ(SynthStreams(), 0) << "loading alone opens an output stream";
+    EXPECT_TRUE(SynthStreamsClosed()) << "loading alone opens an output stream";
 }
 
 TEST_F(MusicPlayerTest, StopSilencesAtOnce)
@@ -198,7 +205,7 @@ TEST_F(MusicPlayerTest, StopSilencesAtOnce)
     std::vector<float> tail = HarnessSlice(after.left, kRate / 10, kRate);
     ASSERT_GT(tail.size(), size_t(kRate / 4));
     EXPECT_LT(HarnessAnalyse(tail, after.rate).peak, 0.005) << "sound goes on 100 ms after Stop";
-    EXPECT_EQ(SynthStreams(), 0);
+    EXPECT_TRUE(SynthStreamsClosed());
     EXPECT_TRUE(messages.empty());
 }
 
@@ -499,6 +506,8 @@ TEST_F(MusicPlayerTest, QuirkyFilesPlayTheirWholeTracks)
         return chunk;
     };
     Bytes long_header = {'M', 'T', 'h', 'd', 0, 0, 0, 8, 0, 0, 0, 1, 0x01, 0xe0, 0xaa, 0xbb};
+    Bytes stray_off = {0x00, 0x80, 40, 0};
+    stray_off.insert(stray_off.end(), sound.begin(), sound.end());
     const struct {
         const char *name;
         Bytes bytes;
@@ -508,6 +517,8 @@ TEST_F(MusicPlayerTest, QuirkyFilesPlayTheirWholeTracks)
          with(MidiHeader(1, 2, 480),
               {track(quiet), {'X', 'F', 'I', 'H', 0, 0, 0, 3, 1, 2, 3}, track(sound)})},
         {"a header of 8 bytes", with(long_header, {track(sound)})},
+        {"a note-off for a silent note before the note",
+         with(MidiHeader(0, 1, 480), {track(stray_off)})},
         {"more tracks declared than present", with(MidiHeader(1, 4, 480), {track(sound)})},
         {"a last track cut short",
          with(MidiHeader(1, 2, 480), {track(sound), {'M', 'T', 'r', 'k', 0, 0, 0x10, 0, 0x00}})},
@@ -594,7 +605,7 @@ TEST_F(MusicPlayerTest, WithoutASegmentNothingHappens)
     MusicPlayerStop(player);
     MusicPlayerUnload(player);
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(SynthStreams(), 0);
+    EXPECT_TRUE(SynthStreamsClosed());
 }
 
 } // namespace
