@@ -15,6 +15,7 @@
 #include "filebrowser/file_browser_window.h"
 #include "filebrowser/paths.h"
 #include "platform/grow_array.h"
+#include "toolkit/xpm.h"
 
 /* One directory entry between reading the directory and adding its object. */
 typedef struct FileBrowserEntry {
@@ -255,9 +256,8 @@ FileBrowserIcon *FileBrowserAddIcon(FileBrowser *browser, GUIXpm xpm, const char
     }
     GtkStyle *style = gtk_widget_get_style(browser->toplevel);
     FileBrowserIcon *icon = g_new0(FileBrowserIcon, 1);
-    icon->pixmap = gdk_pixmap_create_from_xpm_d(browser->toplevel->window, &icon->mask,
-                                                style ? &style->bg[GTK_STATE_NORMAL] : nullptr,
-                                                const_cast<gchar **>(xpm));
+    icon->pixmap = XpmPixmapNew(browser->toplevel->window, &icon->mask,
+                                style ? &style->bg[GTK_STATE_NORMAL] : nullptr, xpm);
     if (icon->pixmap)
         gdk_drawable_get_size(icon->pixmap, &icon->width, &icon->height);
     icon->kind = g_strdup(kind);

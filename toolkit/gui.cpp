@@ -1,4 +1,5 @@
 #include "toolkit/gui.h"
+#include "toolkit/xpm.h"
 
 #include <gdk/gdkkeysyms.h>
 
@@ -7,11 +8,6 @@
 #include "images/toolkit/browse_folder.xpm"
 
 static GtkTooltips *gui_tooltips = nullptr;
-
-static gchar **GUIXpmData(GUIXpm xpm)
-{
-    return const_cast<gchar **>(xpm);
-}
 
 /* A GtkPixmap widget of `pixmap` and `mask`, or null without a pixmap; the caller's
  * references to both pass to the widget. */
@@ -34,8 +30,7 @@ static GtkWidget *GUIPixmapFromXpm(GUIXpm xpm, GtkStyle *style, int *width, int 
     if (!xpm || !style || !root)
         return nullptr;
     GdkBitmap *mask = nullptr;
-    GdkPixmap *pixmap =
-        gdk_pixmap_create_from_xpm_d(root, &mask, &style->bg[GTK_STATE_NORMAL], GUIXpmData(xpm));
+    GdkPixmap *pixmap = XpmPixmapNew(root, &mask, &style->bg[GTK_STATE_NORMAL], xpm);
     if (!pixmap)
         return nullptr;
     gdk_drawable_get_size(pixmap, width, height);
@@ -50,8 +45,8 @@ void GUISetWMIcon(GdkWindow *window, GUIXpm xpm)
     if (!window || !xpm)
         return;
     GdkBitmap *mask = nullptr;
-    GdkPixmap *pixmap = gdk_pixmap_create_from_xpm_d(
-        window, &mask, style ? &style->bg[GTK_STATE_NORMAL] : nullptr, GUIXpmData(xpm));
+    GdkPixmap *pixmap =
+        XpmPixmapNew(window, &mask, style ? &style->bg[GTK_STATE_NORMAL] : nullptr, xpm);
     if (!pixmap)
         return;
     /* The window takes references of its own to both. */
@@ -78,8 +73,8 @@ GtkWidget *GUIPixmapNew(GUIXpm xpm)
         return GUIPixmapBlank(root);
     GdkBitmap *mask = nullptr;
     GtkStyle *style = gtk_widget_get_default_style();
-    GdkPixmap *pixmap = gdk_pixmap_create_from_xpm_d(
-        root, &mask, style ? &style->bg[GTK_STATE_NORMAL] : nullptr, GUIXpmData(xpm));
+    GdkPixmap *pixmap =
+        XpmPixmapNew(root, &mask, style ? &style->bg[GTK_STATE_NORMAL] : nullptr, xpm);
     return GUIPixmapWidgetTake(pixmap, mask);
 }
 

@@ -1,4 +1,5 @@
 #include "toolkit/cdialog/cdialog.h"
+#include "toolkit/xpm.h"
 
 #include <gdk/gdkkeysyms.h>
 
@@ -134,8 +135,7 @@ static GtkWidget *CDialogIconInArea(CDialog *record, GtkWidget *area, GUIXpm xpm
         return nullptr;
     GdkBitmap *mask = nullptr;
     GdkPixmap *pixmap =
-        gdk_pixmap_create_from_xpm_d(record->dialog_window->window, &mask,
-                                     &style->bg[GTK_STATE_NORMAL], const_cast<gchar **>(xpm));
+        XpmPixmapNew(record->dialog_window->window, &mask, &style->bg[GTK_STATE_NORMAL], xpm);
     if (!pixmap)
         return nullptr;
     GtkWidget *icon = gtk_pixmap_new(pixmap, mask);
