@@ -41,29 +41,64 @@ bool XpmParseColour(const char *spec, guint32 *colour)
     return true;
 }
 
-/* Reads the colour lines ("<key> c <colour>") into `index`, which maps a key to its entry of
- * `colours` plus one; false at the first line of another form or a key seen twice. */
-bool XpmReadColours(const char *const *lines, int count, int chars_per_pixel, guint16 *index,
-                    guint32 *colours)
+/* The colours of an image by key: index[key - lowest] is the colour's entry plus one. */
+struct XpmPalette {
+    int lowest = 0, highest = -1;
+    guint32 *colours = nullptr;
+    guint16 *index = nullptr;
+
+    int Entry(int key) const
+    {
+        return key < lowest || key > highest ? 0 : index[key - lowest];
+    }
+    ~XpmPalette()
+    {
+        g_free(colours);
+        g_free(index);
+    }
+};
+
+/* A block of zero bytes that has been written. A fresh page that is read first maps the
+ * shared zero page, and the write after it then costs a copy and a flush of the address
+ * translations of every processor that runs one of the program's threads. */
+void *XpmZeroed(size_t size)
 {
+    void *block = g_malloc(size);
+    memset(block, 0, size);
+    return block;
+}
+
+/* Reads the colour lines ("<key> c <colour>"); false at the first line of another form or a
+ * key given twice. */
+bool XpmReadColours(const char *const *lines, int count, int chars_per_pixel, XpmPalette *palette)
+{
+    palette->colours = g_new(guint32, count);
+    palette->lowest = G_MAXINT;
     for (int i = 0; i < count; i++) {
         const char *line = lines[i];
         if (!line || strlen(line) < size_t(chars_per_pixel) + 3)
             return false;
         const char *rest = line + chars_per_pixel;
-        if (strncmp(rest, " c ", 3) != 0 || !XpmParseColour(rest + 3, &colours[i]))
+        if (strncmp(rest, " c ", 3) != 0 || !XpmParseColour(rest + 3, &palette->colours[i]))
             return false;
         int key = XpmKey(line, chars_per_pixel);
-        if (index[key])
+        palette->lowest = MIN(palette->lowest, key);
+        palette->highest = MAX(palette->highest, key);
+    }
+    size_t keys = size_t(palette->highest - palette->lowest + 1);
+    palette->index = static_cast<guint16 *>(XpmZeroed(keys * sizeof *palette->index));
+    for (int i = 0; i < count; i++) {
+        guint16 *entry = &palette->index[XpmKey(lines[i], chars_per_pixel) - palette->lowest];
+        if (*entry)
             return false;
-        index[key] = guint16(i + 1);
+        *entry = guint16(i + 1);
     }
     return true;
 }
 
 /* Fills the decoded rows; false at a short row or an unknown key. */
-bool XpmReadPixels(const char *const *rows, int chars_per_pixel, const guint16 *index,
-                   const guint32 *colours, guint32 transparent, XpmImage *image)
+bool XpmReadPixels(const char *const *rows, int chars_per_pixel, const XpmPalette &palette,
+                   guint32 transparent, XpmImage *image)
 {
     int stride = (image->width + 7) / 8;
     for (int y = 0; y < image->height; y++) {
@@ -73,10 +108,10 @@ bool XpmReadPixels(const char *const *rows, int chars_per_pixel, const guint16 *
         guchar *rgb = image->rgb + size_t(y) * size_t(image->width) * 3;
         guchar *bits = image->bits + size_t(y) * size_t(stride);
         for (int x = 0; x < image->width; x++, row += chars_per_pixel, rgb += 3) {
-            int entry = index[XpmKey(row, chars_per_pixel)];
+            int entry = palette.Entry(XpmKey(row, chars_per_pixel));
             if (!entry)
                 return false;
-            guint32 colour = colours[entry - 1];
+            guint32 colour = palette.colours[entry - 1];
             if (colour == kNone)
                 colour = transparent;
             else
@@ -116,15 +151,14 @@ bool XpmDecode(const char *const *xpm, guint32 transparent, XpmImage *image)
         chars_per_pixel < 1 || chars_per_pixel > kMaxCharsPerPixel ||
         count > 1 << (8 * chars_per_pixel))
         return false;
-    g_autofree guint16 *index = g_new0(guint16, 1 << (8 * chars_per_pixel));
-    g_autofree guint32 *colours = g_new(guint32, count);
-    if (!XpmReadColours(xpm + 1, count, chars_per_pixel, index, colours))
+    XpmPalette palette;
+    if (!XpmReadColours(xpm + 1, count, chars_per_pixel, &palette))
         return false;
     image->width = width;
     image->height = height;
     image->rgb = g_new(guchar, size_t(width) * size_t(height) * 3);
-    image->bits = g_new0(guchar, size_t((width + 7) / 8) * size_t(height));
-    if (XpmReadPixels(xpm + 1 + count, chars_per_pixel, index, colours, transparent, image))
+    image->bits = static_cast<guchar *>(XpmZeroed(size_t((width + 7) / 8) * size_t(height)));
+    if (XpmReadPixels(xpm + 1 + count, chars_per_pixel, palette, transparent, image))
         return true;
     XpmImageClear(image);
     return false;

@@ -2,8 +2,9 @@
  * program and for a bare GTK 2 program, interleaved in one run; prints the table and the
  * ratios of the medians to the bare peer and to the same peer with one label (the floor for
  * any window that shows text), which are the figures with goals (exit 1 when one is missed).
- * A fourth start of the program loads the probe module, which reports when the status line
- * first reads "Ready" (the first connection made); its map time shows what the probe costs.
+ * Starts of the program with the probe module loaded follow, which report when the status
+ * line first reads "Ready" (the first connection made); their map time shows what the probe
+ * costs.
  * Usage: startup_bench program peer ready-probe-module */
 
 #include "tests/harness/x_window.h"
@@ -71,6 +72,25 @@ double ReadyAt(int fd)
     return length > 0 ? strtoll(line, nullptr, 10) / 1e3 : -1;
 }
 
+/* Waits (at most 2 s) for the X server to destroy `window`, which it does when it closes the
+ * connection of a program that has ended, freeing all that program had made. The next start
+ * then does not wait behind that clean-up, whichever program came before it. */
+void WaitDestroyed(Display *display, Window window)
+{
+    double start = NowMs();
+    while (NowMs() - start < 2000) {
+        if (!XPending(display)) {
+            pollfd fd = {ConnectionNumber(display), POLLIN, 0};
+            poll(&fd, 1, 100);
+            continue;
+        }
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == DestroyNotify && event.xdestroywindow.window == window)
+            return;
+    }
+}
+
 struct Start {
     double map = -1;   /* ms from exec to the map of a top-level window the process owns */
     double ready = -1; /* ms from exec to "Ready" in the status line, with the probe only */
@@ -97,6 +117,7 @@ Start TimeStart(Display *display, const char *path, const char *word = nullptr,
     if (probe)
         close(ready_pipe[1]);
     bool waiting_ready = probe != nullptr;
+    Window mapped = 0;
     while (spawned && (result.map < 0 || waiting_ready) && NowMs() - start < 10000) {
         if (!XPending(display)) {
             pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {ready_pipe[0], POLLIN, 0}};
@@ -112,8 +133,10 @@ Start TimeStart(Display *display, const char *path, const char *word = nullptr,
         XEvent event;
         XNextEvent(display, &event);
         if (event.type == MapNotify && result.map < 0 &&
-            HarnessXCardinal(display, event.xmap.window, "_NET_WM_PID") == pid)
+            HarnessXCardinal(display, event.xmap.window, "_NET_WM_PID") == pid) {
             result.map = NowMs() - start;
+            mapped = event.xmap.window;
+        }
     }
     if (probe)
         close(ready_pipe[0]);
@@ -121,6 +144,8 @@ Start TimeStart(Display *display, const char *path, const char *word = nullptr,
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
     }
+    if (mapped)
+        WaitDestroyed(display, mapped);
     return result;
 }
 
@@ -182,15 +207,23 @@ int main(int argc, char **argv)
         Start a = TimeStart(display, program);
         Start b = TimeStart(display, peer);
         Start c = TimeStart(display, peer, "label");
-        Start d = TimeStart(display, program, nullptr, probe);
-        if (a.map < 0 || b.map < 0 || c.map < 0 || d.map < 0 || d.ready < 0) {
-            fprintf(stderr, "startup: a window was not mapped or did not read \"Ready\" "
-                            "within 10 s\n");
+        if (a.map < 0 || b.map < 0 || c.map < 0) {
+            fprintf(stderr, "startup: a window was not mapped within 10 s\n");
             return 2;
         }
         ours.push_back(a.map);
         bare.push_back(b.map);
         label.push_back(c.map);
+    }
+    /* The probed starts come after the others: a program that has connected leaves the sound
+     * server tearing its streams down when it ends, which took about 0.9 ms from the start
+     * that came next. */
+    for (int i = 0; i < kRuns; i++) {
+        Start d = TimeStart(display, program, nullptr, probe);
+        if (d.map < 0 || d.ready < 0) {
+            fprintf(stderr, "startup: the probed program did not read \"Ready\" within 10 s\n");
+            return 2;
+        }
         probed_map.push_back(d.map);
         ready.push_back(d.ready);
     }
