@@ -124,13 +124,43 @@ bool XpmReadPixels(const char *const *rows, int chars_per_pixel, const XpmPalett
     return true;
 }
 
+/* Puts the pixels into `pixmap` as an image of its visual's own format, which for the
+ * 24-bit TrueColor of nearly every display is a plain shift of each byte. GdkRGB, which would
+ * convert them the same way, sets up a shared-memory buffer with a round trip to the server
+ * at its first use, and nothing else at start-up draws through it. False, with nothing drawn,
+ * for other visuals. */
+bool XpmPutTrueColour(GdkPixmap *pixmap, const XpmImage &image)
+{
+    GdkVisual *visual = gdk_drawable_get_visual(pixmap);
+    if (!visual || visual->type != GDK_VISUAL_TRUE_COLOR || visual->red_prec != 8 ||
+        visual->green_prec != 8 || visual->blue_prec != 8)
+        return false;
+    GdkImage *pixels = gdk_image_new(GDK_IMAGE_NORMAL, visual, image.width, image.height);
+    if (!pixels)
+        return false;
+    const guchar *rgb = image.rgb;
+    for (int y = 0; y < image.height; y++)
+        for (int x = 0; x < image.width; x++, rgb += 3)
+            gdk_image_put_pixel(pixels, x, y,
+                                guint32(rgb[0]) << visual->red_shift |
+                                    guint32(rgb[1]) << visual->green_shift |
+                                    guint32(rgb[2]) << visual->blue_shift);
+    GdkGC *gc = gdk_gc_new(pixmap);
+    gdk_draw_image(pixmap, gc, pixels, 0, 0, 0, 0, image.width, image.height);
+    g_object_unref(gc);
+    g_object_unref(pixels);
+    return true;
+}
+
 GdkPixmap *XpmPixmapDraw(GdkDrawable *drawable, GdkBitmap **mask, const XpmImage &image)
 {
     GdkPixmap *pixmap = gdk_pixmap_new(drawable, image.width, image.height, -1);
-    GdkGC *gc = gdk_gc_new(pixmap);
-    gdk_draw_rgb_image(pixmap, gc, 0, 0, image.width, image.height, GDK_RGB_DITHER_NORMAL,
-                       image.rgb, image.width * 3);
-    g_object_unref(gc);
+    if (!XpmPutTrueColour(pixmap, image)) {
+        GdkGC *gc = gdk_gc_new(pixmap);
+        gdk_draw_rgb_image(pixmap, gc, 0, 0, image.width, image.height, GDK_RGB_DITHER_NORMAL,
+                           image.rgb, image.width * 3);
+        g_object_unref(gc);
+    }
     if (mask)
         *mask = gdk_bitmap_create_from_data(drawable, reinterpret_cast<gchar *>(image.bits),
                                             image.width, image.height);
