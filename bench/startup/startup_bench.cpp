@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -29,7 +30,7 @@ extern char **environ;
 
 namespace {
 
-constexpr int kRuns = 15;
+constexpr int kRuns = 31;
 constexpr double kGoalBare = 1.2;
 constexpr double kGoalLabel = 1.1;
 
@@ -91,6 +92,22 @@ void WaitDestroyed(Display *display, Window window)
     }
 }
 
+/* Removes the shared-memory segments that the ended process `pid` made and nobody has
+ * attached: a program ended between making one and marking it for removal (cairo and GDK do
+ * that around a round trip to the server, which is where the map often catches them) leaves
+ * it behind, and the system's limit of segments is reached after some thousand starts. */
+void RemoveOrphanedSegments(pid_t pid)
+{
+    shm_info info;
+    int highest = shmctl(0, SHM_INFO, reinterpret_cast<shmid_ds *>(&info));
+    for (int index = 0; index <= highest; index++) {
+        shmid_ds segment;
+        int id = shmctl(index, SHM_STAT, &segment);
+        if (id >= 0 && segment.shm_cpid == pid && segment.shm_nattch == 0)
+            shmctl(id, IPC_RMID, nullptr);
+    }
+}
+
 struct Start {
     double map = -1;   /* ms from exec to the map of a top-level window the process owns */
     double ready = -1; /* ms from exec to "Ready" in the status line, with the probe only */
@@ -143,6 +160,7 @@ Start TimeStart(Display *display, const char *path, const char *word = nullptr,
     if (spawned) {
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
+        RemoveOrphanedSegments(pid);
     }
     if (mapped)
         WaitDestroyed(display, mapped);
