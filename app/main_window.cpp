@@ -65,10 +65,8 @@ static void MainWindowBuildToplevel(MainWindow *w)
     gtk_widget_realize(w->toplevel);
     gtk_window_set_title(GTK_WINDOW(w->toplevel), "Brelvo");
     GdkWindow *window = gtk_widget_get_window(w->toplevel);
-    gdk_window_set_decorations(
-        window, GdkWMDecoration(GDK_DECOR_TITLE | GDK_DECOR_MENU | GDK_DECOR_MINIMIZE));
-    gdk_window_set_functions(window,
-                             GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE));
+    GUISetWMFrame(window, GdkWMDecoration(GDK_DECOR_TITLE | GDK_DECOR_MENU | GDK_DECOR_MINIMIZE),
+                  GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE));
     GUISetWMIcon(window, brelvo_icon_xpm);
     g_signal_connect(w->toplevel, "delete_event", G_CALLBACK(MainWindowClose), w);
     gtk_container_set_border_width(GTK_CONTAINER(w->toplevel), 0);

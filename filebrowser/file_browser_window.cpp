@@ -524,10 +524,9 @@ static void FileBrowserBuildWindow(FileBrowser *browser)
     gtk_widget_realize(window);
     gtk_window_set_title(GTK_WINDOW(window), "Select File");
     if (window->window) {
-        gdk_window_set_decorations(
-            window->window, GdkWMDecoration(GDK_DECOR_TITLE | GDK_DECOR_MENU | GDK_DECOR_MINIMIZE));
-        gdk_window_set_functions(window->window,
-                                 GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE));
+        GUISetWMFrame(window->window,
+                      GdkWMDecoration(GDK_DECOR_TITLE | GDK_DECOR_MENU | GDK_DECOR_MINIMIZE),
+                      GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE));
     }
     gtk_container_set_border_width(GTK_CONTAINER(window), 0);
     g_signal_connect(window, "delete_event", G_CALLBACK(FileBrowserDeleteEvent), browser);

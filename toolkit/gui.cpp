@@ -39,6 +39,17 @@ static GtkWidget *GUIPixmapFromXpm(GUIXpm xpm, GtkStyle *style, int *width, int 
     return widget;
 }
 
+void GUISetWMFrame(GdkWindow *window, GdkWMDecoration decorations, GdkWMFunction functions)
+{
+    /* The Motif hints: flags (functions and decorations given), functions, decorations,
+     * input mode, status. GDK's values are Motif's. */
+    const gulong hints[5] = {1 | 2, gulong(functions), gulong(decorations), 0, 0};
+    GdkAtom atom = gdk_atom_intern_static_string("_MOTIF_WM_HINTS");
+    if (window)
+        gdk_property_change(window, atom, atom, 32, GDK_PROP_MODE_REPLACE,
+                            reinterpret_cast<const guchar *>(hints), 5);
+}
+
 void GUISetWMIcon(GdkWindow *window, GUIXpm xpm)
 {
     GtkStyle *style = gtk_widget_get_default_style();
@@ -331,8 +342,7 @@ GtkWidget *GUIPopupWindowNew(void)
     GtkWidget *window = gtk_window_new(GTK_WINDOW_POPUP);
     gtk_widget_add_events(window, GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
     gtk_widget_realize(window);
-    gdk_window_set_decorations(window->window, GdkWMDecoration(0));
-    gdk_window_set_functions(window->window, GdkWMFunction(0));
+    GUISetWMFrame(window->window, GdkWMDecoration(0), GdkWMFunction(0));
     return window;
 }
 

@@ -5,6 +5,11 @@
 /* XPM images are arrays of constant strings: header, colours, then pixel rows. */
 typedef const char **GUIXpm;
 
+/* Asks the window manager for these decorations and functions of a top-level `window`: what
+ * gdk_window_set_decorations and gdk_window_set_functions ask for, written as one property
+ * without reading the earlier value back (which costs those two a round trip each). */
+void GUISetWMFrame(GdkWindow *window, GdkWMDecoration decorations, GdkWMFunction functions);
+
 /* Makes the XPM the window manager's icon of `window`; the window keeps pixmap and mask. */
 void GUISetWMIcon(GdkWindow *window, GUIXpm xpm);
 

@@ -7,6 +7,9 @@
 #include <gdk/gdkx.h>
 
 #include <string>
+#include <vector>
+
+#include "tests/harness/x_window.h"
 
 #include "images/app/play.xpm"
 
@@ -325,6 +328,47 @@ TEST_F(GUITest, WindowManagerIconIsSetOnTheWindow)
     EXPECT_EQ(width, 14u);
     EXPECT_EQ(height, 14u);
     gtk_widget_destroy(window);
+}
+
+/* The Motif hints of a realized window, as the window manager reads them. */
+std::vector<long> MotifHints(GtkWidget *window)
+{
+    Display *display = GDK_WINDOW_XDISPLAY(window->window);
+    Atom atom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    return HarnessXProperty(display, GDK_WINDOW_XID(window->window), "_MOTIF_WM_HINTS", atom, 5);
+}
+
+TEST_F(GUITest, WindowFrameHintsAreWhatGdkWrites)
+{
+    struct FrameCase {
+        int decorations, functions;
+    };
+    const FrameCase cases[] = {
+        {GDK_DECOR_TITLE | GDK_DECOR_MENU | GDK_DECOR_MINIMIZE,
+         GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE},
+        {0, 0},
+        {GDK_DECOR_ALL, GDK_FUNC_ALL},
+    };
+    for (const FrameCase &frame : cases) {
+        GtkWidget *ours = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        GtkWidget *gdks = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_widget_realize(ours);
+        gtk_widget_realize(gdks);
+        /* A frame asked for earlier is replaced whole. */
+        GUISetWMFrame(ours->window, GDK_DECOR_BORDER, GDK_FUNC_RESIZE);
+        GUISetWMFrame(ours->window, GdkWMDecoration(frame.decorations),
+                      GdkWMFunction(frame.functions));
+        gdk_window_set_decorations(gdks->window, GdkWMDecoration(frame.decorations));
+        gdk_window_set_functions(gdks->window, GdkWMFunction(frame.functions));
+        std::vector<long> hints = MotifHints(ours);
+        ASSERT_EQ(hints.size(), 5u);
+        EXPECT_EQ(hints[1], frame.functions);
+        EXPECT_EQ(hints[2], frame.decorations);
+        EXPECT_EQ(hints, MotifHints(gdks));
+        gtk_widget_destroy(ours);
+        gtk_widget_destroy(gdks);
+    }
+    GUISetWMFrame(nullptr, GDK_DECOR_ALL, GDK_FUNC_ALL);
 }
 
 } // namespace

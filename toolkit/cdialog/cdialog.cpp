@@ -282,10 +282,9 @@ static void CDialogBuild(CDialog *record)
     gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
     gtk_widget_realize(window);
     gtk_window_set_title(GTK_WINDOW(window), "Message");
-    gdk_window_set_decorations(
-        window->window, GdkWMDecoration(GDK_DECOR_TITLE | GDK_DECOR_MENU | GDK_DECOR_MINIMIZE));
-    gdk_window_set_functions(window->window,
-                             GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE));
+    GUISetWMFrame(window->window,
+                  GdkWMDecoration(GDK_DECOR_TITLE | GDK_DECOR_MENU | GDK_DECOR_MINIMIZE),
+                  GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE));
     g_signal_connect(window, "delete_event", G_CALLBACK(CDialogDeleteEvent), record);
     gtk_container_set_border_width(GTK_CONTAINER(window), 0);
     gtk_window_add_accel_group(GTK_WINDOW(window), record->accel_group);
