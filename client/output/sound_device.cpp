@@ -58,9 +58,9 @@ typedef ALCboolean(ALC_APIENTRY *SoundResetProc)(ALCdevice *device, const ALCint
 constexpr gint64 kSoundServerWaitUs = 250 * 1000;
 
 enum SoundDeviceTaskKind {
-    SoundTaskPause, /* pause, then reset with `attributes` */
-    SoundTaskResume,
-    SoundTaskClose, /* destroy `context`, close the device; the worker's last task */
+    SoundDeviceTaskPause, /* pause, then reset with `attributes` */
+    SoundDeviceTaskResume,
+    SoundDeviceTaskClose, /* destroy `context`, close the device; the worker's last task */
 };
 
 struct SoundDeviceTask {
@@ -98,17 +98,17 @@ static void SoundWorkerUnref(SoundDeviceWorker *worker)
 static void SoundWorkerRun(SoundDeviceWorker *worker, const SoundDeviceTask *task)
 {
     switch (task->kind) {
-    case SoundTaskPause:
+    case SoundDeviceTaskPause:
         if (worker->pause)
             worker->pause(worker->device);
         if (worker->reset)
             worker->reset(worker->device, task->attributes);
         break;
-    case SoundTaskResume:
+    case SoundDeviceTaskResume:
         if (worker->resume)
             worker->resume(worker->device);
         break;
-    case SoundTaskClose:
+    case SoundDeviceTaskClose:
         if (task->context)
             alcDestroyContext(task->context);
         alcCloseDevice(worker->device);
@@ -123,7 +123,7 @@ static gpointer SoundWorkerThread(gpointer data)
     while (!closed) {
         auto *task = static_cast<SoundDeviceTask *>(g_async_queue_pop(worker->tasks));
         SoundWorkerRun(worker, task);
-        closed = task->kind == SoundTaskClose;
+        closed = task->kind == SoundDeviceTaskClose;
         g_free(task);
         g_mutex_lock(&worker->lock);
         worker->done++;
@@ -241,7 +241,7 @@ static void SoundDevicePauseNow(SoundDevice *device)
     SoundDeviceCancelDrain(device);
     if (device->paused || !device->worker || !device->worker->pause)
         return;
-    SoundDeviceTask task = {SoundTaskPause, nullptr, {}};
+    SoundDeviceTask task = {SoundDeviceTaskPause, nullptr, {}};
     SoundDeviceAttributes(device, task.attributes);
     SoundWorkerSubmit(device->worker, task);
     device->paused = 1;
@@ -304,7 +304,7 @@ static void SoundDeviceResume(SoundDevice *device)
     if (!device->paused)
         return;
     if (device->worker)
-        SoundWorkerSubmit(device->worker, {SoundTaskResume, nullptr, {}});
+        SoundWorkerSubmit(device->worker, {SoundDeviceTaskResume, nullptr, {}});
     device->paused = 0;
 }
 
@@ -366,7 +366,7 @@ static void SoundDeviceClose(SoundDevice *device)
         alcMakeContextCurrent(nullptr);
     }
     if (device->worker) {
-        SoundWorkerSubmit(device->worker, {SoundTaskClose, device->context, {}});
+        SoundWorkerSubmit(device->worker, {SoundDeviceTaskClose, device->context, {}});
         SoundWorkerUnref(device->worker);
     } else if (device->device) {
         if (device->context)
