@@ -132,8 +132,8 @@ bool XpmReadPixels(const char *const *rows, int chars_per_pixel, const XpmPalett
 bool XpmPutTrueColour(GdkPixmap *pixmap, const XpmImage &image)
 {
     GdkVisual *visual = gdk_drawable_get_visual(pixmap);
-    if (!visual || visual->type != GDK_VISUAL_TRUE_COLOR || visual->red_prec != 8 ||
-        visual->green_prec != 8 || visual->blue_prec != 8)
+    if (!visual || visual->type != GDK_VISUAL_TRUE_COLOR || visual->depth != 24 ||
+        visual->red_prec != 8 || visual->green_prec != 8 || visual->blue_prec != 8)
         return false;
     GdkImage *pixels = gdk_image_new(GDK_IMAGE_NORMAL, visual, image.width, image.height);
     if (!pixels)
