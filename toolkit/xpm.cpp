@@ -1,8 +1,8 @@
 /* The images of this tree have one or two characters a pixel and colours written "#RRGGBB" or
  * "None". Those are decoded here straight into the pixmap's pixels and mask: gdk-pixbuf would
  * load its XPM module, look every colour up in a hash table after a sscanf, then composite and
- * threshold the whole image, which made the images the largest part of building the main
- * window. The pixels are the same. Any other form of XPM is left to GDK. */
+ * threshold the whole image: most of the time that the main window's images took at start-up.
+ * The pixels are the same. Any other form of XPM is left to GDK. */
 
 #include "toolkit/xpm.h"
 
@@ -179,7 +179,7 @@ bool XpmDecode(const char *const *xpm, guint32 transparent, XpmImage *image)
         return false;
     if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide || count < 1 ||
         chars_per_pixel < 1 || chars_per_pixel > kMaxCharsPerPixel ||
-        count > 1 << (8 * chars_per_pixel))
+        count > MIN(1 << (8 * chars_per_pixel), G_MAXUINT16))
         return false;
     XpmPalette palette;
     if (!XpmReadColours(xpm + 1, count, chars_per_pixel, &palette))
