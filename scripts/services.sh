@@ -1,6 +1,7 @@
 # Sourced by scripts/with-services: starts a private Xvfb and a private PulseAudio with a null
 # sink, exports them to the tests, and stops exactly those processes on exit. On request it adds
-# a window manager (BRELVO_WM=openbox) and the accessibility bus (BRELVO_ATSPI=1).
+# a window manager (BRELVO_WM=openbox) and the accessibility bus (BRELVO_ATSPI=1); the screen's
+# depth is 24 bits unless BRELVO_XVFB_DEPTH says otherwise.
 
 services_dir=$(mktemp -d /tmp/brelvo-services.XXXXXX)
 xvfb_pid=""
@@ -89,7 +90,7 @@ services_atspi_start()
 
 services_start()
 {
-  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+  Xvfb -displayfd 5 -screen 0 "1280x1024x${BRELVO_XVFB_DEPTH:-24}" -nolisten tcp -noreset \
     5>"$services_dir/display" >"$services_dir/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do
