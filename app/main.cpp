@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 #include "filebrowser/file_browser.h"
 #include "toolkit/cdialog/cdialog.h"
+#include "toolkit/gui.h"
 #include "toolkit/value_prompt.h"
 
 #include <gtk/gtk.h>
@@ -9,16 +10,14 @@
 
 int main(int argc, char **argv)
 {
-    /* The sound back ends need no process-wide initialisation before GTK. */
+    /* The sound back ends need no process-wide initialisation before GTK; the fonts' start
+     * runs beside GTK's. */
+    GUIStartFonts();
     if (!gtk_init_check(&argc, &argv)) {
         fputs("This program requires X.\n", stderr);
         return 1;
     }
     gdk_rgb_init();
-    /* Pango reads the font configuration in a thread of its own once its font map exists, and
-     * the first text waits for it: make the font map now, so that the reading runs while the
-     * windows are built. */
-    g_object_unref(gdk_pango_context_get());
 
     /* The shared confirmation dialog, value prompt and file browser are created here, in
      * that order, before the main window, and destroyed after it in the reverse order. */

@@ -2,6 +2,8 @@
 #include "toolkit/xpm.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <pango/pangocairo.h>
+#include <sched.h>
 
 #include <cstring>
 
@@ -37,6 +39,29 @@ static GtkWidget *GUIPixmapFromXpm(GUIXpm xpm, GtkStyle *style, int *width, int 
     GtkWidget *widget = GUIPixmapWidgetTake(pixmap, mask);
     gtk_widget_show(widget);
     return widget;
+}
+
+/* A new thread starts on its creator's processor, and the scheduler may leave it there for
+ * milliseconds while other processors idle. The caller moves to another processor it may use
+ * (the thread it just made keeps this one) and then gets its whole mask back, so that where it
+ * may run ends as it was. */
+static void GUILeaveProcessor(void)
+{
+    cpu_set_t allowed;
+    int cpu = sched_getcpu();
+    if (cpu < 0 || sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return;
+    cpu_set_t others = allowed;
+    CPU_CLR(cpu, &others);
+    if (CPU_COUNT(&others) > 0 && sched_setaffinity(0, sizeof others, &others) == 0)
+        sched_setaffinity(0, sizeof allowed, &allowed);
+}
+
+void GUIStartFonts(void)
+{
+    /* Pango's font map reads the configuration in a thread of its own. */
+    pango_cairo_font_map_get_default();
+    GUILeaveProcessor();
 }
 
 void GUISetWMFrame(GdkWindow *window, GdkWMDecoration decorations, GdkWMFunction functions)

@@ -5,6 +5,11 @@
 /* XPM images are arrays of constant strings: header, colours, then pixel rows. */
 typedef const char **GUIXpm;
 
+/* Starts Pango's reading of the font configuration, which the first text waits for, so that it
+ * runs beside whatever the caller does next (GTK's own start-up, building windows). Call it
+ * before gtk_init: the font map it makes is the one GDK's contexts use. */
+void GUIStartFonts(void);
+
 /* Asks the window manager for these decorations and functions of a top-level `window`: what
  * gdk_window_set_decorations and gdk_window_set_functions ask for, written as one property
  * without reading the earlier value back (which costs those two a round trip each). */

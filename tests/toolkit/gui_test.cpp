@@ -5,6 +5,8 @@
 
 /* After gtest: Xlib defines None and Bool as macros. */
 #include <gdk/gdkx.h>
+#include <pango/pangocairo.h>
+#include <sched.h>
 
 #include <string>
 #include <vector>
@@ -369,6 +371,39 @@ TEST_F(GUITest, WindowFrameHintsAreWhatGdkWrites)
         gtk_widget_destroy(gdks);
     }
     GUISetWMFrame(nullptr, GDK_DECOR_ALL, GDK_FUNC_ALL);
+}
+
+/* The fonts' start moves its caller to another processor for a moment: wherever the caller
+ * may run, one processor or several, it may run there again afterwards (the threads it makes
+ * later inherit that), and GDK's contexts use the font map that was started. */
+TEST_F(GUITest, StartingFontsKeepsTheCallersProcessorsAndGdksFontMap)
+{
+    cpu_set_t original;
+    ASSERT_EQ(sched_getaffinity(0, sizeof original, &original), 0);
+    std::vector<cpu_set_t> masks = {original};
+    cpu_set_t first = {}, first_two = {};
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; cpu++) {
+        if (!CPU_ISSET(cpu, &original))
+            continue;
+        if (taken++ == 0)
+            CPU_SET(cpu, &first);
+        CPU_SET(cpu, &first_two);
+    }
+    masks.push_back(first);
+    if (CPU_COUNT(&first_two) == 2)
+        masks.push_back(first_two);
+    for (const cpu_set_t &mask : masks) {
+        ASSERT_EQ(sched_setaffinity(0, sizeof mask, &mask), 0);
+        GUIStartFonts();
+        cpu_set_t after;
+        ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
+        EXPECT_TRUE(CPU_EQUAL(&after, &mask)) << CPU_COUNT(&mask) << " processors";
+        EXPECT_TRUE(CPU_ISSET(sched_getcpu(), &mask));
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof original, &original), 0);
+    PangoContext *context = gdk_pango_context_get();
+    EXPECT_EQ(pango_context_get_font_map(context), pango_cairo_font_map_get_default());
+    g_object_unref(context);
 }
 
 } // namespace
