@@ -43,7 +43,7 @@ static GtkWidget *GUIPixmapFromXpm(GUIXpm xpm, GtkStyle *style, int *width, int 
 
 /* A new thread starts on its creator's processor, and the scheduler may leave it there for
  * milliseconds while other processors idle. The caller moves to another processor it may use
- * (the thread it just made keeps this one) and then gets its whole mask back, so that where it
+ * (the thread just started keeps this one) and then gets its whole mask back, so that where it
  * may run ends as it was. */
 static void GUILeaveProcessor(void)
 {
